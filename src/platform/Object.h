@@ -1,0 +1,71 @@
+// Identity of engine objects (game objects and components) and the weak handles that refer to them.
+// Every object takes a slot in the registry; destroying it bumps the slot's generation, so a handle
+// taken before reads as empty afterwards and never points at a later occupant of the same slot.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace lf {
+
+struct ObjectId {
+    uint32_t slot = 0;
+    uint32_t generation = 0;  // 0 never names a live object
+    friend bool operator==(const ObjectId&, const ObjectId&) = default;
+};
+
+class ObjectRegistry {
+public:
+    static ObjectId Allocate();
+    static void Release(ObjectId id);
+    static bool IsAlive(ObjectId id) {
+        auto& g = Generations();
+        return id.generation != 0 && id.slot < g.size() && g[id.slot] == id.generation;
+    }
+
+private:
+    static std::vector<uint32_t>& Generations();
+};
+
+// Base of everything that lives in a scene and can be referred to by handle.
+class Object {
+public:
+    Object() : id_(ObjectRegistry::Allocate()) {}
+    virtual ~Object() { ObjectRegistry::Release(id_); }
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    ObjectId Id() const { return id_; }
+
+private:
+    ObjectId id_;
+};
+
+// Weak handle: reads as empty once its object is destroyed ("destroyed counts as absent").
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(T* p) : ptr_(p), id_(p ? static_cast<const Object*>(p)->Id() : ObjectId{}) {}
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    Ref(const Ref<U>& o) : Ref(o.Get()) {}
+
+    T* Get() const { return ObjectRegistry::IsAlive(id_) ? ptr_ : nullptr; }
+    T* operator->() const { return Get(); }
+    T& operator*() const { return *Get(); }
+    explicit operator bool() const { return Get() != nullptr; }
+    bool IsAlive() const { return Get() != nullptr; }
+    void Reset() { ptr_ = nullptr, id_ = {}; }
+
+    // Two handles are equal when they name the same live object, or are both empty.
+    friend bool operator==(const Ref& a, const Ref& b) { return a.Get() == b.Get(); }
+    friend bool operator==(const Ref& a, const T* b) { return a.Get() == b; }
+    friend bool operator==(const Ref& a, std::nullptr_t) { return a.Get() == nullptr; }
+
+private:
+    T* ptr_ = nullptr;
+    ObjectId id_{};
+};
+
+}  // namespace lf

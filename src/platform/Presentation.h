@@ -1,0 +1,181 @@
+// Presentation state that game code sets and the renderer reads: materials, mesh renderers, lines,
+// trails, text labels, sprites, particle effects and character animators. Nothing here draws; with
+// the null renderer the state is simply kept, which is all the tests and the simulator need.
+//
+// Meshes are procedural and named ("tower_base", "floor", "roof", "unit_body", ...). A MeshRenderer
+// gives the mesh's size through localBounds: the renderer builds the named shape to fill that box.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/GameObject.h"
+#include "platform/Math.h"
+
+namespace lf {
+
+struct Material {
+    std::string name;
+    Color color = Color::White();
+    Color emission = Color::Clear();
+    std::string texture;
+    // Named colour properties beyond the main colour (selection markers recolour several).
+    std::unordered_map<std::string, Color> colors;
+
+    void SetColor(const std::string& property, const Color& c) {
+        if (property.empty() || property == "_Color" || property == "_BaseColor")
+            color = c;
+        else
+            colors[property] = c;
+    }
+    Color GetColor(const std::string& property) const {
+        if (property.empty() || property == "_Color" || property == "_BaseColor") return color;
+        auto it = colors.find(property);
+        return it == colors.end() ? Color::White() : it->second;
+    }
+};
+
+using MaterialPtr = std::shared_ptr<Material>;
+
+inline MaterialPtr MakeMaterial(std::string name, Color color) {
+    auto m = std::make_shared<Material>();
+    m->name = std::move(name);
+    m->color = color;
+    return m;
+}
+
+// Base of everything drawn with a material. enabled() doubles as the renderer's visibility.
+class Renderer : public Component {
+public:
+    MaterialPtr sharedMaterial;
+    Bounds localBounds{{0, 0.5f, 0}, {0.5f, 0.5f, 0.5f}};
+    bool castShadows = true;
+
+    // The renderer's own material: copied from the shared one on first use, as engines of this kind do.
+    Material& material() {
+        if (!ownMaterial_) {
+            ownMaterial_ = std::make_shared<Material>(sharedMaterial ? *sharedMaterial : Material{});
+            sharedMaterial = ownMaterial_;
+        }
+        return *ownMaterial_;
+    }
+    void SetSharedMaterial(MaterialPtr m) {
+        sharedMaterial = std::move(m);
+        ownMaterial_.reset();
+    }
+    // World-space axis-aligned box around the transformed local bounds.
+    Bounds bounds() const;
+
+private:
+    MaterialPtr ownMaterial_;
+};
+
+class MeshRenderer : public Renderer {
+public:
+    std::string mesh;  // procedural mesh name
+};
+
+class LineRenderer : public Component {
+public:
+    std::vector<Vector3> positions;
+    float width = 0.2f;
+    Color color = Color::White();
+    MaterialPtr material;
+    bool useWorldSpace = true;
+    bool dashed = false;
+
+    int positionCount() const { return static_cast<int>(positions.size()); }
+    void SetPositionCount(int n) { positions.resize(n < 0 ? 0 : static_cast<size_t>(n)); }
+    void SetPosition(int i, const Vector3& p) {
+        if (i >= 0 && i < positionCount()) positions[static_cast<size_t>(i)] = p;
+    }
+    Vector3 GetPosition(int i) const { return positions[static_cast<size_t>(i)]; }
+};
+
+// Leaves a fading trail behind its object (the swipe trail).
+class TrailRenderer : public Component {
+public:
+    float time = 0.25f;  // seconds a point lives
+    float width = 0.15f;
+    Color color = Color::White();
+    bool emitting = true;
+    struct Point {
+        Vector3 position;
+        double born;
+    };
+    const std::vector<Point>& points() const { return points_; }
+    void Clear() { points_.clear(); }
+    void LateUpdate() override;
+
+private:
+    std::vector<Point> points_;
+};
+
+// Text drawn in the world (facing the camera) or on the screen. Supports the rich-text tags
+// <size=N%>, <color=#RRGGBB>, <sprite=N>.
+class TextLabel : public Component {
+public:
+    std::string text;
+    Color color = Color::White();
+    float fontSize = 1.0f;  // world units for world labels, pixels / 40 for screen labels
+    bool worldSpace = true;
+    Vector3 offset{0};
+};
+
+class SpriteRenderer : public Renderer {
+public:
+    std::string sprite;
+    Color color = Color::White();
+    Vector2 size{1, 1};
+    bool billboard = true;
+};
+
+// A particle effect; the renderer draws its bursts for as long as they live.
+class ParticleEffect : public Component {
+public:
+    std::string effect;
+    Color color = Color::White();
+    bool looping = false;
+    float duration = 1.0f;
+
+    void Play();
+    void Stop() { playing_ = false; }
+    void Emit(int count);
+    bool isPlaying() const;
+    double lastPlayTime() const { return lastPlay_; }
+    int emitted() const { return emitted_; }
+
+private:
+    bool playing_ = false;
+    double lastPlay_ = -1e9;
+    int emitted_ = 0;
+};
+
+// Named states, triggers and parameters of a character model.
+class Animator : public Component {
+public:
+    void SetTrigger(const std::string& name) { lastTrigger = name, ++triggerCount[name]; }
+    void SetBool(const std::string& name, bool v) { bools[name] = v; }
+    void SetFloat(const std::string& name, float v) { floats[name] = v; }
+    void SetInteger(const std::string& name, int v) { ints[name] = v; }
+    bool GetBool(const std::string& name) const {
+        auto it = bools.find(name);
+        return it != bools.end() && it->second;
+    }
+    float GetFloat(const std::string& name) const {
+        auto it = floats.find(name);
+        return it == floats.end() ? 0.0f : it->second;
+    }
+    void Play(const std::string& state) { currentState = state; }
+    float speed = 1.0f;
+    std::string currentState;
+    std::string lastTrigger;
+    std::unordered_map<std::string, int> triggerCount;
+    std::unordered_map<std::string, bool> bools;
+    std::unordered_map<std::string, float> floats;
+    std::unordered_map<std::string, int> ints;
+};
+
+}  // namespace lf
