@@ -13,6 +13,7 @@ namespace lf {
 
 class GameObject;
 class Transform;
+class Collider;
 
 class Component : public Object {
 public:
@@ -43,6 +44,12 @@ public:
     virtual void OnDestroy() {}
     // Called when the application quits (singletons note it).
     virtual void OnApplicationQuit() {}
+    // Physics contacts: called on every component of both objects when a trigger collider starts or
+    // stops overlapping another collider.
+    virtual void OnTriggerEnter(Collider* /*other*/) {}
+    virtual void OnTriggerExit(Collider* /*other*/) {}
+    // The object's collider was pressed by the pointer (through a camera ray).
+    virtual void OnMouseDown() {}
 
 private:
     friend class GameObject;
