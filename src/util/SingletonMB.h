@@ -4,10 +4,10 @@
 #pragma once
 
 #include <mutex>
-#include <typeinfo>
 
 #include "platform/GameObject.h"
 #include "platform/Log.h"
+#include "util/TypeName.h"
 
 namespace lf {
 
@@ -20,7 +20,7 @@ public:
         auto all = GameObject::FindObjectsOfType<T>();
         if (all.empty()) return nullptr;
         if (all.size() > 1)
-            Log::Warning(std::string("There is more than one manager of this type in this scene : ") + TypeName());
+            Log::Warning("There is more than one manager of this type in this scene : " + lf::TypeName<T>());
         _instance = all.front();
         return _instance.Get();
     }
@@ -40,13 +40,6 @@ public:
     }
     virtual void OnDestroySpecific() {}
 
-    // Type name for log lines; a class may define static constexpr const char* kTypeName.
-    static const char* TypeName() {
-        if constexpr (requires { T::kTypeName; })
-            return T::kTypeName;
-        else
-            return typeid(T).name();
-    }
 
 protected:
     static inline Ref<T> _instance;
@@ -65,8 +58,7 @@ public:
         auto all = GameObject::FindObjectsOfType<T>();
         if (all.empty()) return nullptr;
         if (all.size() >= 2)
-            Log::Warning(std::string("There are multiple singletons of the same type on the scene : ") +
-                         SingletonMB<T>::TypeName());
+            Log::Warning("There are multiple singletons of the same type on the scene : " + lf::TypeName<T>());
         _instance = all.front();
         return _instance.Get();
     }
