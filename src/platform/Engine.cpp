@@ -58,7 +58,7 @@ void Engine::AttachComponent(Component* c, bool updates, bool lateUpdates) {
 
 int Engine::AddPhaseHook(EnginePhase phase, std::function<void()> fn) {
     int id = nextHookId_++;
-    hooks_.push_back({id, phase, std::move(fn)});
+    hooks_.push_back({id, phase, std::make_shared<std::function<void()>>(std::move(fn))});
     return id;
 }
 
@@ -70,8 +70,9 @@ void Engine::RemovePhaseHook(int id) {
 void Engine::RunHooks(EnginePhase p) {
     for (size_t i = 0; i < hooks_.size(); ++i)
         if (hooks_[i].phase == p && hooks_[i].fn) {
-            auto fn = hooks_[i].fn;
-            fn();
+            // Held by shared pointer: a hook may add hooks, which can move the list.
+            std::shared_ptr<std::function<void()>> fn = hooks_[i].fn;
+            (*fn)();
         }
 }
 

@@ -100,7 +100,7 @@ private:
     struct Hook {
         int id;
         EnginePhase phase;
-        std::function<void()> fn;
+        std::shared_ptr<std::function<void()>> fn;
     };
     std::vector<Hook> hooks_;
     int nextHookId_ = 1;

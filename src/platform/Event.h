@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -15,7 +16,7 @@ public:
 
     Id Add(Listener l) {
         Id id = nextId_++;
-        listeners_.push_back({id, std::move(l)});
+        listeners_.push_back({id, std::make_shared<Listener>(std::move(l))});
         return id;
     }
     Id operator+=(Listener l) { return Add(std::move(l)); }
@@ -47,8 +48,9 @@ public:
         const size_t n = listeners_.size();
         for (size_t i = 0; i < n; ++i) {
             if (listeners_[i].id == 0) continue;
-            auto fn = listeners_[i].fn;  // copy: the listener may remove itself
-            fn(args...);
+            // Hold the listener: it may remove itself or add others (which can move the list).
+            std::shared_ptr<Listener> fn = listeners_[i].fn;
+            (*fn)(args...);
         }
         if (--raising_ == 0) Compact();
     }
@@ -57,7 +59,7 @@ public:
 private:
     struct Entry {
         Id id;
-        Listener fn;
+        std::shared_ptr<Listener> fn;
     };
     void Compact() {
         std::erase_if(listeners_, [](const Entry& e) { return e.id == 0; });

@@ -81,8 +81,9 @@ void GameObject::RefreshActiveInHierarchy(bool parentActive) {
             }
         }
     }
-    for (auto* ch : std::vector<Transform*>(transform_.children()))
-        ch->owner_->RefreshActiveInHierarchy(activeInHierarchy_);
+    // Index loop, no copy: a lifecycle call may re-parent children, and pooled objects toggle often.
+    for (size_t i = 0; i < transform_.children_.size(); ++i)
+        transform_.children_[i]->owner_->RefreshActiveInHierarchy(activeInHierarchy_);
 }
 
 void GameObject::ForEachComponent(const std::function<void(Component*)>& fn, bool includeInactive) {

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <exception>
 
+#include "platform/Time.h"
+
 namespace lf {
 namespace {
 RoutineScheduler* g_current = nullptr;
@@ -78,6 +80,8 @@ RoutineHandle RoutineScheduler::Start(Routine routine) {
     e.top.promise().entrySlot = slot;
     ++liveCount_;
     RoutineHandle h{slot, e.generation};
+    // Started from Update or input (before this frame's resume pass): its first wait counts from now.
+    frame_ = Time::frameCount(), scaledTime_ = Time::time(), realTime_ = Time::unscaledTime();
     Run(slot);  // runs to its first wait at once
     return h;
 }
@@ -144,9 +148,11 @@ void RoutineScheduler::ResumeWaiting(uint64_t frame, double scaledTime, double r
             case WaitKind::Realtime: ready = realTime + 1e-9 >= e.until; break;
             case WaitKind::NextFrame: ready = true; break;
             case WaitKind::Until: {
-                // Copy: the predicate may start routines, which can move the entries.
-                auto pred = e.predicate;
+                // Moved out while it runs: the predicate may start routines, which can move the
+                // entries. Moving a std::function does not allocate; copying it may.
+                auto pred = std::move(entries_[i].predicate);
                 ready = !pred || pred();
+                if (entries_[i].active && !entries_[i].predicate) entries_[i].predicate = std::move(pred);
                 break;
             }
             default: break;
