@@ -60,6 +60,7 @@ private:
     bool started_ = false;
     bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet
     bool destroyed_ = false;
+    bool inStartList_ = false;  // waiting in the engine's list of components to start
     std::vector<RoutineHandle> routines_;
 };
 

@@ -53,6 +53,12 @@ void Engine::Register(GameObject* go) { objects_.emplace_back(go); }
 void Engine::AttachComponent(Component* c, bool updates, bool lateUpdates) {
     if (updates) updateList_.push_back(c);
     if (lateUpdates) lateUpdateList_.push_back(c);
+    QueueStart(c);
+}
+
+void Engine::QueueStart(Component* c) {
+    if (c->started_ || c->inStartList_ || c->destroyed_) return;
+    c->inStartList_ = true;
     pendingStart_.push_back(c);
 }
 
@@ -78,16 +84,24 @@ void Engine::RunHooks(EnginePhase p) {
 
 void Engine::StartPending() {
     // Only components that existed when the frame began start now; later ones wait a frame.
+    // Components of inactive objects leave the list; activating them queues them again, so pooled
+    // objects waiting in the pool cost nothing here.
     const size_t n = pendingStart_.size();
     size_t keep = 0;
     for (size_t i = 0; i < n; ++i) {
         Component* c = pendingStart_[i];
-        if (c->destroyed_ || c->started_) continue;
+        if (c->destroyed_ || c->started_) {
+            c->inStartList_ = false;
+            continue;
+        }
         if (c->isActiveAndEnabled()) {
+            c->inStartList_ = false;
             c->started_ = true;
             c->Start();
+        } else if (c->owner_->activeInHierarchy() && !c->owner_->IsDestroying()) {
+            pendingStart_[keep++] = c;  // a disabled component on an active object: cheap to keep
         } else {
-            pendingStart_[keep++] = c;  // starts once it is active
+            c->inStartList_ = false;
         }
     }
     // Components attached during Start calls were appended after n.

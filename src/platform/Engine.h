@@ -85,6 +85,8 @@ private:
     void LoadSceneNow(const std::string& name);
     void RunHooks(EnginePhase p);
     void StartPending();
+    // Queues a component that has not started yet for Start (once; inactive ones wait until activated).
+    void QueueStart(Component* c);
 
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> updateList_;

@@ -71,6 +71,7 @@ void GameObject::RefreshActiveInHierarchy(bool parentActive) {
                     c->enabledCalled_ = true;
                     c->OnEnable();
                 }
+                if (!c->started_) Engine::Get().QueueStart(c);
             } else {
                 // A deactivated object's routines stop, as a disabled owner's do.
                 c->StopAllRoutines();
@@ -113,6 +114,7 @@ void Component::SetEnabled(bool e) {
     if (!owner_ || !owner_->activeInHierarchy() || destroyed_) return;
     if (e && !enabledCalled_) {
         enabledCalled_ = true;
+        if (!started_) Engine::Get().QueueStart(this);
         OnEnable();
     } else if (!e && enabledCalled_) {
         enabledCalled_ = false;
