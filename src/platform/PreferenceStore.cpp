@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -109,7 +110,8 @@ bool MoveAside(const fs::path& file, fs::path& movedTo, std::string& problem) {
     for (const char* suffix : {"-wal", "-shm", "-journal"}) {
         fs::path companion = file.string() + suffix;
         if (fs::exists(companion, ec)) fs::rename(companion, target.string() + suffix, ec);
-        if (ec) Log::Warningf("PreferenceStore: could not move '{}' aside: {}", companion.string(), ec.message());
+        if (ec)
+            Log::Warningf("PreferenceStore: could not move '{}' aside: {}", companion.string(), ec.message());
     }
     return true;
 }
@@ -147,12 +149,12 @@ std::unique_ptr<PrefsDatabase> PrefsDatabase::TryOpen(const fs::path& file, std:
                                                       bool& damaged) {
     damaged = false;
     std::error_code ec;
-    const bool inMemory = file.empty();
-    const bool existed = !inMemory && fs::exists(file, ec) && fs::file_size(file, ec) > 0;
+    // An empty file is a valid empty database to SQLite: it is laid out, not reported.
+    const bool existed = fs::is_regular_file(file, ec) && fs::file_size(file, ec) > 0;
 
     std::unique_ptr<PrefsDatabase> self(new PrefsDatabase());
     self->file_ = file;
-    const std::string name = inMemory ? std::string(":memory:") : file.string();
+    const std::string name = file.string();
     int rc = sqlite3_open_v2(name.c_str(), &self->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         problem = ErrorText(self->db_, rc);
@@ -177,7 +179,13 @@ std::unique_ptr<PrefsDatabase> PrefsDatabase::TryOpen(const fs::path& file, std:
         if (rc != SQLITE_ROW) return fail(rc, ErrorText(self->db_, rc));
         const char* verdict = reinterpret_cast<const char*>(sqlite3_column_text(check.stmt, 0));
         if (!verdict || std::strcmp(verdict, "ok") != 0) {
-            problem = fmt::format("integrity check failed: {}", verdict ? verdict : "no answer");
+            // The report can run to a line per page; its first lines say enough for the log.
+            std::string report = verdict ? verdict : "no answer";
+            size_t cut = 0;
+            for (int line = 0; line < 2 && cut != std::string::npos; ++line) cut = report.find('\n', cut + 1);
+            if (cut != std::string::npos) report = report.substr(0, cut) + " …";
+            std::replace(report.begin(), report.end(), '\n', ' ');
+            problem = fmt::format("integrity check failed: {}", report);
             damaged = existed;
             return nullptr;
         }
@@ -193,9 +201,9 @@ std::unique_ptr<PrefsDatabase> PrefsDatabase::TryOpen(const fs::path& file, std:
     if (*appId == 0 && *version == 0 && *tables == 0) {
         // A new (or empty) file: lay out the store in one transaction, so a crash here leaves an empty
         // file that the next start lays out again.
-        const std::string create = fmt::format(
-            "BEGIN; {} PRAGMA application_id = {}; PRAGMA user_version = {}; COMMIT;", kCreateSchema,
-            kApplicationId, kSchemaVersion);
+        const std::string create =
+            fmt::format("BEGIN; {} PRAGMA application_id = {}; PRAGMA user_version = {}; COMMIT;",
+                        kCreateSchema, kApplicationId, kSchemaVersion);
         int execRc = SQLITE_OK;
         if (!Exec(self->db_, create.c_str(), problem, &execRc)) {
             damaged = existed && MeansDamaged(execRc);
@@ -208,7 +216,7 @@ std::unique_ptr<PrefsDatabase> PrefsDatabase::TryOpen(const fs::path& file, std:
         return nullptr;
     }
 
-    if (!inMemory) {
+    {
         // Write-ahead log with synchronous=NORMAL: every commit is in the log before the set returns, so
         // a crash or kill of the process loses nothing. Only a power cut may lose the last few commits,
         // and never corrupts the file. Where the log cannot be used, a rollback journal with
@@ -232,8 +240,9 @@ std::unique_ptr<PrefsDatabase> PrefsDatabase::TryOpen(const fs::path& file, std:
         rc = sqlite3_errcode(self->db_);
         return fail(rc, ErrorText(self->db_, rc));
     }
-    if (!inMemory && sqlite3_db_readonly(self->db_, "main") == 1)
-        Log::Errorf("PreferenceStore: '{}' is read-only; changes made this run will not be saved", file.string());
+    if (sqlite3_db_readonly(self->db_, "main") == 1)
+        Log::Errorf("PreferenceStore: '{}' is read-only; changes made this run will not be saved",
+                    file.string());
     return self;
 }
 
@@ -260,11 +269,8 @@ std::unique_ptr<PrefsDatabase> PrefsDatabase::OpenFile(const fs::path& file) {
 }
 
 std::unique_ptr<PrefsDatabase> PrefsDatabase::OpenInMemory() {
-    std::string problem;
-    bool damaged = false;
-    auto db = TryOpen({}, problem, damaged);
-    if (!db) Log::Errorf("PreferenceStore: cannot create an in-memory store: {}", problem);
-    return db;
+    // The mirror alone is the store: no database behind it, so nothing can fail.
+    return std::unique_ptr<PrefsDatabase>(new PrefsDatabase());
 }
 
 PrefsDatabase::~PrefsDatabase() {
@@ -321,19 +327,29 @@ bool PrefsDatabase::LoadAll() {
 
 namespace {
 // A string_view of an empty string may carry a null pointer, which SQLite would store as NULL.
-const char* TextPtr(std::string_view s) { return s.data() ? s.data() : ""; }
+const char* TextPtr(std::string_view s) {
+    return s.data() ? s.data() : "";
+}
 
-bool Run(sqlite3* db, sqlite3_stmt* stmt, const char* what, std::string_view key) {
+}  // namespace
+
+void PrefsDatabase::Run(sqlite3_stmt* stmt, const char* what, std::string_view key) {
     const int rc = sqlite3_step(stmt);
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    if (rc == SQLITE_DONE) return true;
-    Log::Errorf("PreferenceStore: could not {} '{}': {}", what, key, ErrorText(db, rc));
-    return false;
+    if (rc == SQLITE_DONE) {
+        writeFailing_ = false;
+        return;
+    }
+    // A full disk fails every write; say it once per spell of failures instead of every frame.
+    if (!writeFailing_)
+        Log::Errorf("PreferenceStore: could not {} '{}' in '{}': {}; the value holds for this run only", what,
+                    key, file_.string(), ErrorText(db_, rc));
+    writeFailing_ = true;
 }
-}  // namespace
 
 void PrefsDatabase::Write(const PrefEntry& e) {
+    if (!db_) return;
     sqlite3_bind_text(upsert_, 1, TextPtr(e.key), static_cast<int>(e.key.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int(upsert_, 2, static_cast<int>(e.type));
     switch (e.type) {
@@ -348,7 +364,7 @@ void PrefsDatabase::Write(const PrefEntry& e) {
                               SQLITE_TRANSIENT);
             break;
     }
-    Run(db_, upsert_, "save", e.key);
+    Run(upsert_, "save", e.key);
 }
 
 int32_t PrefsDatabase::GetInt(std::string_view key, int32_t defaultValue) const {
@@ -385,7 +401,9 @@ void PrefsDatabase::SetString(std::string_view key, std::string_view value) {
     values_.insert_or_assign(e.key, std::move(e));
 }
 
-bool PrefsDatabase::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+bool PrefsDatabase::HasKey(std::string_view key) const {
+    return values_.find(key) != values_.end();
+}
 
 std::optional<PrefType> PrefsDatabase::TypeOf(std::string_view key) const {
     auto it = values_.find(key);
@@ -394,13 +412,15 @@ std::optional<PrefType> PrefsDatabase::TypeOf(std::string_view key) const {
 }
 
 void PrefsDatabase::DeleteKey(std::string_view key) {
-    sqlite3_bind_text(delete_, 1, TextPtr(key), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    Run(db_, delete_, "delete", key);
+    if (db_) {
+        sqlite3_bind_text(delete_, 1, TextPtr(key), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+        Run(delete_, "delete", key);
+    }
     if (auto it = values_.find(key); it != values_.end()) values_.erase(it);
 }
 
 void PrefsDatabase::DeleteAll() {
-    Run(db_, deleteAll_, "delete", "every key");
+    if (db_) Run(deleteAll_, "delete", "every key");
     values_.clear();
 }
 
@@ -412,7 +432,7 @@ std::vector<PrefEntry> PrefsDatabase::ListAll() const {
 }
 
 void PrefsDatabase::Checkpoint() {
-    if (!InMemory()) sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (db_) sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -442,7 +462,8 @@ fs::path PreferenceStore::DefaultDataDir() {
     // The XDG rules say a relative XDG_DATA_HOME is to be ignored.
     if (auto xdg = EnvOrEmpty("XDG_DATA_HOME"); !xdg.empty() && fs::path(xdg).is_absolute())
         return fs::path(xdg) / "lumenfall";
-    if (auto home = EnvOrEmpty("HOME"); !home.empty()) return fs::path(home) / ".local" / "share" / "lumenfall";
+    if (auto home = EnvOrEmpty("HOME"); !home.empty())
+        return fs::path(home) / ".local" / "share" / "lumenfall";
     return {};
 }
 
@@ -463,8 +484,9 @@ bool PreferenceStore::Open(const fs::path& dir) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec || !fs::is_directory(dir)) {
-        Log::Errorf("PreferenceStore: cannot create data folder '{}': {}; progress will not be saved this run",
-                    dir.string(), ec ? ec.message() : std::string("not a folder"));
+        Log::Errorf(
+            "PreferenceStore: cannot create data folder '{}': {}; progress will not be saved this run",
+            dir.string(), ec ? ec.message() : std::string("not a folder"));
         Current() = PrefsDatabase::OpenInMemory();
         return false;
     }
@@ -476,9 +498,13 @@ void PreferenceStore::OpenInMemory() {
     Current() = PrefsDatabase::OpenInMemory();
 }
 
-void PreferenceStore::Close() { Current().reset(); }
+void PreferenceStore::Close() {
+    Current().reset();
+}
 
-bool PreferenceStore::IsOpen() { return Current() != nullptr; }
+bool PreferenceStore::IsOpen() {
+    return Current() != nullptr;
+}
 
 fs::path PreferenceStore::DataDir() {
     const auto& db = Current();
@@ -491,16 +517,38 @@ PrefsDatabase& PreferenceStore::Db() {
     return *db;
 }
 
-int32_t PreferenceStore::GetInt(std::string_view key, int32_t d) { return Db().GetInt(key, d); }
-float PreferenceStore::GetFloat(std::string_view key, float d) { return Db().GetFloat(key, d); }
-std::string PreferenceStore::GetString(std::string_view key, std::string_view d) { return Db().GetString(key, d); }
-void PreferenceStore::SetInt(std::string_view key, int32_t v) { Db().SetInt(key, v); }
-void PreferenceStore::SetFloat(std::string_view key, float v) { Db().SetFloat(key, v); }
-void PreferenceStore::SetString(std::string_view key, std::string_view v) { Db().SetString(key, v); }
-bool PreferenceStore::HasKey(std::string_view key) { return Db().HasKey(key); }
-void PreferenceStore::DeleteKey(std::string_view key) { Db().DeleteKey(key); }
-void PreferenceStore::DeleteAll() { Db().DeleteAll(); }
-std::vector<PrefEntry> PreferenceStore::ListAll() { return Db().ListAll(); }
-void PreferenceStore::Save() { Db().Checkpoint(); }
+int32_t PreferenceStore::GetInt(std::string_view key, int32_t d) {
+    return Db().GetInt(key, d);
+}
+float PreferenceStore::GetFloat(std::string_view key, float d) {
+    return Db().GetFloat(key, d);
+}
+std::string PreferenceStore::GetString(std::string_view key, std::string_view d) {
+    return Db().GetString(key, d);
+}
+void PreferenceStore::SetInt(std::string_view key, int32_t v) {
+    Db().SetInt(key, v);
+}
+void PreferenceStore::SetFloat(std::string_view key, float v) {
+    Db().SetFloat(key, v);
+}
+void PreferenceStore::SetString(std::string_view key, std::string_view v) {
+    Db().SetString(key, v);
+}
+bool PreferenceStore::HasKey(std::string_view key) {
+    return Db().HasKey(key);
+}
+void PreferenceStore::DeleteKey(std::string_view key) {
+    Db().DeleteKey(key);
+}
+void PreferenceStore::DeleteAll() {
+    Db().DeleteAll();
+}
+std::vector<PrefEntry> PreferenceStore::ListAll() {
+    return Db().ListAll();
+}
+void PreferenceStore::Save() {
+    Db().Checkpoint();
+}
 
 }  // namespace lf

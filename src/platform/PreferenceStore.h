@@ -38,14 +38,17 @@ struct PrefEntry {
 
 // One open store. Values are mirrored in memory (loaded once when opened), so reads never touch the disk
 // and a value written is seen by every later read in the run even if the disk refused it (that failure
-// is logged). Writes go straight to the database through cached prepared statements.
+// is logged). Writes go straight to the database through cached prepared statements. Because reads come
+// from the mirror, changes another process makes to the file while it is open are not seen: the file
+// belongs to one running game at a time.
 class PrefsDatabase {
 public:
     // Opens or creates the store file `file`. A file that is not a database, is corrupt or has another
     // layout is moved aside to "<file>.damaged-<timestamp>" and a fresh store takes its place. Gives null
     // (after logging why) only when no store can be made at that path at all.
     static std::unique_ptr<PrefsDatabase> OpenFile(const std::filesystem::path& file);
-    // A store that lives only as long as this object (tests, runs without a data folder).
+    // A store that lives only as long as this object (tests, runs without a data folder): the in-memory
+    // mirror with no database behind it.
     static std::unique_ptr<PrefsDatabase> OpenInMemory();
 
     ~PrefsDatabase();
@@ -77,6 +80,7 @@ private:
     bool Prepare();
     bool LoadAll();
     void Write(const PrefEntry& entry);
+    void Run(sqlite3_stmt* stmt, const char* what, std::string_view key);
     static std::unique_ptr<PrefsDatabase> TryOpen(const std::filesystem::path& file, std::string& problem,
                                                   bool& damaged);
 
@@ -86,6 +90,7 @@ private:
     sqlite3_stmt* delete_ = nullptr;
     sqlite3_stmt* deleteAll_ = nullptr;
     std::map<std::string, PrefEntry, std::less<>> values_;
+    bool writeFailing_ = false;  // the last write failed (logged once until one succeeds)
 };
 
 // The engine's documented store singleton: a static facade over the one open PrefsDatabase.

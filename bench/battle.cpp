@@ -1,0 +1,211 @@
+// Battle benchmarks on real level scenes (the level scene builder, the real buildings, units and bots):
+//   BM_FrameWith10kUnits    one simulated frame with at least 10,000 live units (target: under 1 ms in a
+//                           release build); counters: live units, heap allocations per frame.
+//   BM_OrdinaryLevel3Min    a whole ordinary level, three minutes of play at 60 frames per second with two
+//                           bots and the autoplay player (target: under 0.2 s).
+// Build and run with the release preset: cmake --preset release && cmake --build --preset release
+// --target bench_battle && build/release/bench/bench_battle.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <new>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "battle/Avatar.h"
+#include "battle/Building.h"
+#include "battle/LevelManager.h"
+#include "levels/JSONLevelLoader.h"
+#include "levels/LevelScene.h"
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/PreferenceStore.h"
+#include "platform/Random.h"
+#include "platform/Time.h"
+#include "progression/GameManager.h"
+#include "services/RemoteConfig.h"
+
+#if __has_include("ai/AutoplayPlayer.h")
+#include "ai/AutoplayPlayer.h"
+#define LF_HAVE_AUTOPLAY 1
+#endif
+
+// ---- heap allocation counter ------------------------------------------------------------------------------
+// The replaced operators are malloc and free underneath; g++ cannot see that the new and delete it
+// inlines belong together and warns about every pair.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+namespace {
+std::atomic<uint64_t> g_allocations{0};
+}
+
+void* operator new(std::size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace lf {
+namespace {
+
+constexpr double kDt = 1.0 / 60.0;
+
+std::string ReadBenchFile(const std::string& name) {
+    std::ifstream in(std::string(LF_BENCH_DATA) + "/" + name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void FreshWorld() {
+    Engine::Reset();
+    RemoteConfigLoader::Reset();
+    GameManager::ResetShared();
+    PreferenceStore::OpenInMemory();
+    Random::InitState(1);
+    Camera::SetScreenSize({1080, 1920});
+    Log::SetStderrLevel(LogLevel::Error);
+}
+
+// Builds the level scene on a document and starts play as the game flow does.
+LevelScene StartLevel(const std::string& text) {
+    LevelSceneRequest request;
+    request.levelData = text;
+    request.levelName = "bench";
+    LevelScene scene = BuildLevelScene(request);
+    scene.levelManager->requireGameManager = false;
+    Engine::Get().Tick(kDt);
+    Engine::Get().Tick(kDt);
+    scene.levelManager->OnPlayPressed(false);
+    return scene;
+}
+
+int AliveUnits() {
+    int n = 0;
+    for (Avatar* a : GameObject::FindObjectsOfType<Avatar>()) n += a->alive;
+    return n;
+}
+
+// Forty buildings in two rows 30 apart: 32 own-team streams across the map (units walk six seconds and
+// bounce on at full buildings) and 4 pairs of mutual enemy streams that duel in the middle.
+std::string BigLevel() {
+    std::string buildings = "[", positions = "[";
+    int id = 1;
+    auto add = [&](int team, float x, float z) {
+        buildings += fmt::format(R"({}{{"team":{},"type":0,"id":{},"startScore":40,"maxScore":65}})",
+                                 id == 1 ? "" : ",", team, id);
+        positions += fmt::format(R"({}{{"x":{},"y":0,"z":{}}})", id == 1 ? "" : ",", x, z);
+        ++id;
+    };
+    for (int row = 0; row < 2; ++row)
+        for (int i = 0; i < 20; ++i) {
+            const bool enemyPair = i >= 16;
+            const int team = enemyPair && row == 1 ? 2 : 1;
+            add(team, -19.0f + 2.0f * static_cast<float>(i), row == 0 ? -15.0f : 15.0f);
+        }
+    return fmt::format(R"({{"buildings":{}],"buildings_pos":{}]}})", buildings, positions);
+}
+
+void LinkBigLevel(const LevelScene& scene) {
+    auto& bs = scene.levelManager->buildings();
+    for (int i = 0; i < 20; ++i) {
+        Building* bottom = bs[static_cast<size_t>(i)].Get();
+        Building* top = bs[static_cast<size_t>(20 + i)].Get();
+        if (i >= 16) {
+            bottom->AttemptConnectTo(top);
+            top->AttemptConnectTo(bottom);
+        } else if (i % 2 == 0) {
+            bottom->AttemptConnectTo(top);
+        } else {
+            top->AttemptConnectTo(bottom);
+        }
+    }
+}
+
+// Raises the army multiplier until the big level holds at least 10,000 live units within a minute of
+// play, and leaves that level running. (Each growth tick starts a sending routine that spaces its units
+// out by half a second, so the number of units on the way grows with the routines in flight, which the
+// multiplier bounds.)
+int PrepareTenThousand(int& multiplier) {
+    int alive = 0;
+    for (multiplier = 50; multiplier <= 2000; multiplier += multiplier / 2) {
+        FreshWorld();
+        MultiplyArmyConfig army;
+        army.Multiplier = multiplier;
+        RemoteConfigLoader::Set(army);
+        LevelScene scene = StartLevel(BigLevel());
+        LinkBigLevel(scene);
+        for (int f = 1; f <= 60 * 60; ++f) {
+            Engine::Get().Tick(kDt);
+            if (f % 60 == 0 && (alive = AliveUnits()) >= 10000) return alive;
+        }
+    }
+    return alive;
+}
+
+void BM_FrameWith10kUnits(benchmark::State& state) {
+    int multiplier = 0;
+    const int alive = PrepareTenThousand(multiplier);
+    // Steady state: a few more seconds so pools and lists have grown to their working size.
+    for (int f = 0; f < 120; ++f) Engine::Get().Tick(kDt);
+    uint64_t frames = 0;
+    const uint64_t allocsBefore = g_allocations.load();
+    for (auto _ : state) {
+        Engine::Get().Tick(kDt);
+        ++frames;
+    }
+    const uint64_t allocs = g_allocations.load() - allocsBefore;
+    state.counters["alive_at_start"] = alive;
+    state.counters["alive_at_end"] = AliveUnits();
+    state.counters["multiplier"] = multiplier;
+    state.counters["allocs_per_frame"] =
+        frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0;
+    FreshWorld();
+}
+BENCHMARK(BM_FrameWith10kUnits)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+
+void BM_OrdinaryLevel3Min(benchmark::State& state) {
+    const std::string text = ReadBenchFile("ordinary_level.json");
+    int frames = 0;
+    for (auto _ : state) {
+        FreshWorld();
+        LevelScene scene = StartLevel(text);
+#ifdef LF_HAVE_AUTOPLAY
+        GameObject::Create("Autoplay")->AddComponent<AutoplayPlayer>();
+#endif
+        frames = 2;
+        for (; frames < 180 * 60; ++frames) Engine::Get().Tick(kDt);
+        benchmark::DoNotOptimize(scene.levelManager->ConnectionsCount());
+    }
+    state.counters["frames"] = frames;
+    FreshWorld();
+}
+BENCHMARK(BM_OrdinaryLevel3Min)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+}  // namespace lf
+
+BENCHMARK_MAIN();

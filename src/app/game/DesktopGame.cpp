@@ -1,0 +1,265 @@
+#include "app/game/DesktopGame.h"
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <numeric>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "app/game/OpenAlAudio.h"
+#include "app/sim/SimRun.h"
+#include "battle/Building.h"
+#include "battle/LevelManager.h"
+#include "levels/LevelScene.h"
+#include "platform/Audio.h"
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/PreferenceStore.h"
+#include "platform/Tamber.h"
+#include "progression/GameFlowScenes.h"
+#include "progression/GameManager.h"
+#include "render/gl/GlRenderer.h"
+#include "services/AudioManager.h"
+
+namespace lf {
+namespace {
+
+// Platform/Audio.h owns its backend, and the level session puts a silent one back each time a level
+// starts; the app keeps its one OpenAL device and hands the engine this forwarder to it.
+class AudioForwarder : public IAudioBackend {
+public:
+    explicit AudioForwarder(IAudioBackend* target) : t_(target) {}
+    void PlayOneShot(std::string_view clip, float volume, float pitch) override {
+        t_->PlayOneShot(clip, volume, pitch);
+    }
+    void PlayMusic(std::string_view clip, float volume, float fade) override {
+        t_->PlayMusic(clip, volume, fade);
+    }
+    void StopMusic(float fade) override { t_->StopMusic(fade); }
+    bool IsMusicPlaying() const override { return t_->IsMusicPlaying(); }
+    std::string CurrentMusic() const override { return t_->CurrentMusic(); }
+    void SetMusicVolume(float v) override { t_->SetMusicVolume(v); }
+    float MusicVolume() const override { return t_->MusicVolume(); }
+    void SetEffectsVolume(float v) override { t_->SetEffectsVolume(v); }
+    float EffectsVolume() const override { return t_->EffectsVolume(); }
+    void SetMasterVolume(float v) override { t_->SetMasterVolume(v); }
+    float MasterVolume() const override { return t_->MasterVolume(); }
+    void StopAll() override { t_->StopAll(); }
+    void PauseAll() override { t_->PauseAll(); }
+    void ResumeAll() override { t_->ResumeAll(); }
+    void Update(float dt) override { t_->Update(dt); }
+
+private:
+    IAudioBackend* t_;
+};
+
+const Color kVictoryColor{1.0f, 0.86f, 0.3f, 1};
+const Color kDefeatColor{0.95f, 0.35f, 0.3f, 1};
+constexpr double kRestartDelay = 3.0;        // seconds the result stays on screen in --level mode
+constexpr double kLevelBannerSeconds = 1.5;  // the level number shows this long when a level opens
+
+}  // namespace
+
+DesktopGame::DesktopGame() = default;
+DesktopGame::~DesktopGame() {
+    Shutdown();
+}
+
+bool DesktopGame::Init(const AppOptions& options, std::string* error) {
+    options_ = options;
+    renderer_ = std::make_unique<GlRenderer>();
+    if (!renderer_->Init()) {
+        if (error) *error = "the renderer could not start (see the log)";
+        return false;
+    }
+    Log::Infof("Renderer: {}", renderer_->glInfo());
+    if (options.audio) audio_ = OpenAlAudio::Open();
+    return StartWorld(error);
+}
+
+bool DesktopGame::StartWorld(std::string* error) {
+    accumulator_ = 0;
+    finishedFor_ = -1;
+    if (!options_.levelFile.empty()) {
+        // One level file, built and stepped as the simulator does; it starts again when it ends.
+        std::ifstream in(options_.levelFile, std::ios::binary);
+        if (!in) {
+            if (error) *error = options_.levelFile + ": cannot read the level file";
+            return false;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        SimOptions so;
+        so.levelFile = options_.levelFile;
+        so.dt = kStep;
+        so.seed = options_.seed;
+        so.seconds = 1e9;
+        so.continueAfterEnd = true;
+        so.prefsDir = options_.dataDir;
+        if (!session_) session_ = std::make_unique<SimSession>();
+        std::string problem;
+        if (!session_->Begin(so, {text.str(), options_.levelFile}, &problem)) {
+            if (error) *error = problem;
+            return false;
+        }
+    } else {
+        // The campaign through the game flow: boot scene, tuning, then the player's current level; the
+        // flow moves on to the next level after a win and retries after a loss.
+        Engine::Reset();
+        if (!options_.dataDir.empty()) {
+            if (!PreferenceStore::Open(options_.dataDir))
+                Log::Warningf("{}: the saved progress cannot be kept there; this run saves nothing",
+                              options_.dataDir);
+        } else if (!PreferenceStore::OpenDefault()) {
+            Log::Warning("No folder for saved progress; this run saves nothing");
+        }
+        Tamber::Initialize();
+        GameFlowScenes::Register();
+        GameFlowScenes::SetLevelSceneBuilder(BuildLevelSceneForGameFlow);
+        GameObject* audioObject = GameObject::Create("AudioManager");
+        audioObject->AddComponent<AudioManager>();
+        GameObject::DontDestroyOnLoad(audioObject);
+        Engine::Get().LoadScene(SceneNames::kPreload);
+    }
+    if (audio_) Audio::SetBackend(std::make_unique<AudioForwarder>(audio_.get()));
+    started_ = true;
+    return true;
+}
+
+void DesktopGame::RestartLevel() {
+    if (session_) {
+        std::string error;
+        if (!StartWorld(&error)) Log::Errorf("Restart failed: {}", error);
+    } else if (GameManager* gm = GameManager::Instance()) {
+        gm->OnRestartPressed();
+    }
+}
+
+void DesktopGame::ForceResult(bool win) {
+    LevelManager* lm = LevelManager::Instance();
+    if (!lm || lm->GameFinished()) return;
+    std::vector<Building*> buildings;
+    for (const Ref<Building>& ref : lm->buildings())
+        if (Building* b = ref.Get()) buildings.push_back(b);
+    for (Building* b : buildings) {
+        const BuildingTeam target = win ? BuildingTeam::BLUE : BuildingTeam::RED;
+        if (b->team == target || (!win && b->team != BuildingTeam::BLUE)) continue;
+        const BuildingTeam old = b->team;
+        b->SetTeam(target);
+        b->DisconnectAll();
+        b->OnCaptured.Invoke(b, old, nullptr);
+    }
+}
+
+void DesktopGame::StepWorld() {
+    if (session_)
+        session_->Step();
+    else
+        Engine::Get().Tick(kStep);
+}
+
+void DesktopGame::Update(double realSeconds, int screenWidth, int screenHeight) {
+    if (!started_ || paused_) return;
+    // Input picks with the window's own size: set it before the frame that delivers the events.
+    Camera::SetScreenSize({static_cast<float>(screenWidth), static_cast<float>(screenHeight)});
+    accumulator_ += std::min(realSeconds, 0.25);
+    auto t0 = std::chrono::steady_clock::now();
+    int steps = 0;
+    while (accumulator_ >= kStep && steps < kMaxStepsPerFrame) {
+        StepWorld();
+        accumulator_ -= kStep;
+        ++steps;
+    }
+    if (steps == kMaxStepsPerFrame) accumulator_ = 0;  // too slow to keep up: drop the backlog
+    auto t1 = std::chrono::steady_clock::now();
+    if (steps > 0) simMs_ = std::chrono::duration<double, std::milli>(t1 - t0).count() / steps;
+    stepsLastFrame_ = steps;
+    Audio::Backend().Update(static_cast<float>(realSeconds));
+
+    if (session_ && session_->Finished()) {
+        finishedFor_ = finishedFor_ < 0 ? 0 : finishedFor_ + realSeconds;
+        if (finishedFor_ >= kRestartDelay) {
+            std::string error;
+            if (!StartWorld(&error)) Log::Errorf("Restart failed: {}", error);
+        }
+    }
+    UpdateBanner(realSeconds);
+    UpdateOverlay(realSeconds);
+}
+
+void DesktopGame::UpdateBanner(double realSeconds) {
+    LevelManager* lm = LevelManager::Instance();
+    if (lm && lm->GameFinished()) {
+        bool won = lm->CheckVictory();
+        renderer_->SetBanner(won ? "Victory!" : "Defeat", won ? kVictoryColor : kDefeatColor);
+        return;
+    }
+    // The level's number for a moment when a campaign level opens.
+    if (lm != shownLevel_.Get()) {
+        shownLevel_ = lm;
+        levelBannerFor_ = 0;
+    } else {
+        levelBannerFor_ += realSeconds;
+    }
+    GameManager* gm = GameManager::Instance();
+    if (!session_ && gm && lm && levelBannerFor_ < kLevelBannerSeconds)
+        renderer_->SetBanner(fmt::format("<size=55%>Level {}", std::max(1, gm->LevelProgress())));
+    else
+        renderer_->SetBanner("");
+}
+
+void DesktopGame::UpdateOverlay(double realSeconds) {
+    frameTimes_.push_back(realSeconds * 1000.0);
+    while (frameTimes_.size() > 60) frameTimes_.pop_front();
+    if (!overlay_) {
+        renderer_->SetOverlay({});
+        return;
+    }
+    double avg = std::accumulate(frameTimes_.begin(), frameTimes_.end(), 0.0) /
+                 static_cast<double>(frameTimes_.size());
+    double worst = *std::max_element(frameTimes_.begin(), frameTimes_.end());
+    const RenderStats& s = renderer_->stats();
+    int units = session_ ? session_->AliveUnits() : s.units;
+    renderer_->SetOverlay({
+        fmt::format("frame {:.1f} ms ({:.0f} fps), worst {:.1f}", avg, avg > 0 ? 1000.0 / avg : 0.0, worst),
+        fmt::format("simulation {:.2f} ms/step, {} steps", simMs_, stepsLastFrame_),
+        fmt::format("render: scene {:.2f} ms, submit {:.2f} ms", s.buildMs, s.drawMs),
+        fmt::format("draw calls {}, instances {}, triangles {}", s.drawCalls, s.instances, s.triangles),
+        fmt::format("live units {}", units),
+    });
+}
+
+void DesktopGame::Render(int width, int height) {
+    if (renderer_) renderer_->Render(nullptr, width, height);
+}
+
+void DesktopGame::SetPaused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    if (paused)
+        Audio::Backend().PauseAll();
+    else
+        Audio::Backend().ResumeAll();
+    accumulator_ = 0;
+}
+
+void DesktopGame::Shutdown() {
+    if (!started_ && !renderer_ && !audio_) return;
+    // Reverse order of Init: the world (quit notices first), then the sound output, then the renderer.
+    if (started_) {
+        Engine::Get().Quit();
+        if (session_) session_->End();
+        Engine::Reset();
+        started_ = false;
+    }
+    session_.reset();
+    Audio::SetBackend(nullptr);
+    audio_.reset();
+    renderer_.reset();
+}
+
+}  // namespace lf

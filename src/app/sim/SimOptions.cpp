@@ -1,0 +1,143 @@
+// Parsing of the simulator's command line. Every value is checked here, so a run never starts with a
+// half-understood argument.
+#include "app/sim/SimOptions.h"
+
+#include <charconv>
+#include <cmath>
+
+#include <fmt/format.h>
+
+namespace lf {
+
+namespace {
+
+bool ParseInt(const std::string& text, int& out) {
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && p == end && !text.empty();
+}
+
+bool ParseDouble(const std::string& text, double& out) {
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && p == end && !text.empty() && std::isfinite(out);
+}
+
+}  // namespace
+
+const char* SimUsage() {
+    return R"(usage: lumenfall-sim --level FILE [--seconds T] [--dt D] [--seed N] [--mode campaign|battle|daily]
+                     [--level-number N] [--tuning FILE] [--actions FILE] [--no-bots]
+                     [--continue-after-end] [--state-out FILE] [--events-out FILE]
+                     [--prefs-dir DIR] [--campaign N] [--autoplay] [--tournament N] [--battle-difficulty V]
+
+Runs a level file headless with the game's own code at a fixed step; the same inputs give the same bytes.
+  --seconds T          longest simulated time (300); the run also stops when the level is won or lost,
+                       unless --continue-after-end
+  --dt D               frame step in seconds (1/60)
+  --seed N             seed of the shared random generator (1)
+  --mode M             game mode of the level (campaign)
+  --level-number N     the level's number in the game flow (1)
+  --tuning FILE        {"RecordName": {"Field": value, ...}, ...} applied over the shipped tuning
+  --actions FILE       [{"t": seconds, "op": ...}, ...] applied on the first frame at or after t (and not
+                       before play starts): {"op": "connect"|"disconnect", "from": ID, "to": ID} on the
+                       building directly; {"op": "drag", "from": ID, "to": ID} and
+                       {"op": "swipe", "points": [[x, z], ...]} through the player's input;
+                       {"op": "press"|"move"|"release", "at": [x, z]} as single pointer events
+  --no-bots            the level's computer opponents are not created
+  --state-out FILE     the final state as JSON (standard output by default)
+  --events-out FILE    one JSON object per line: captured, linked, unlinked, levelComplete, levelFailed,
+                       analytics
+  --prefs-dir DIR      keep the saved data there (in memory by default)
+  --campaign N         play N campaign levels through the game flow
+  --autoplay           the player's side is played by the computer
+  --tournament N       N seeded matches of the level, autoplay against the bots
+  --battle-difficulty V  the battle difficulty the bots are chosen with
+Exit codes: 0 a finished run (any result), 2 bad arguments, 3 a file that cannot be used.
+)";
+}
+
+std::optional<SimOptions> ParseSimOptions(const std::vector<std::string>& args, std::string* error) {
+    SimOptions o;
+    auto fail = [&](std::string message) -> std::optional<SimOptions> {
+        if (error) *error = std::move(message);
+        return std::nullopt;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        // Every flag but the switches takes one value.
+        auto value = [&](std::string& out) -> bool {
+            if (i + 1 >= args.size()) return false;
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            if (error) error->clear();
+            return std::nullopt;
+        } else if (a == "--no-bots") {
+            o.noBots = true;
+        } else if (a == "--continue-after-end") {
+            o.continueAfterEnd = true;
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
+        } else if (a == "--level" || a == "--tuning" || a == "--actions" || a == "--state-out" ||
+                   a == "--events-out" || a == "--prefs-dir") {
+            if (!value(v) || v.empty()) return fail(fmt::format("{} needs a file name", a));
+            if (a == "--level")
+                o.levelFile = v;
+            else if (a == "--tuning")
+                o.tuningFile = v;
+            else if (a == "--actions")
+                o.actionsFile = v;
+            else if (a == "--state-out")
+                o.stateOut = v;
+            else if (a == "--events-out")
+                o.eventsOut = v;
+            else
+                o.prefsDir = v;
+        } else if (a == "--seconds" || a == "--dt") {
+            double d = 0;
+            if (!value(v) || !ParseDouble(v, d)) return fail(fmt::format("{} needs a number", a));
+            if (a == "--seconds") {
+                if (d < 0) return fail("--seconds must not be negative");
+                o.seconds = d;
+            } else {
+                if (d <= 0 || d > 1) return fail("--dt must be above 0 and at most 1 second");
+                o.dt = d;
+            }
+        } else if (a == "--seed" || a == "--level-number" || a == "--campaign" || a == "--tournament") {
+            int n = 0;
+            if (!value(v) || !ParseInt(v, n)) return fail(fmt::format("{} needs an integer", a));
+            if (a == "--seed") {
+                o.seed = n;
+            } else if (a == "--level-number") {
+                if (n < 0) return fail("--level-number must not be negative");
+                o.levelNumber = n;
+            } else {
+                if (n < 1) return fail(fmt::format("{} must be at least 1", a));
+                (a == "--campaign" ? o.campaign : o.tournament) = n;
+            }
+        } else if (a == "--battle-difficulty") {
+            double d = 0;
+            if (!value(v) || !ParseDouble(v, d)) return fail("--battle-difficulty needs a number");
+            o.battleDifficulty = static_cast<float>(d);
+        } else if (a == "--mode") {
+            if (!value(v)) return fail("--mode needs campaign, battle or daily");
+            if (v == "campaign")
+                o.mode = EGameMode::CAMPAIGN;
+            else if (v == "battle")
+                o.mode = EGameMode::BATTLE;
+            else if (v == "daily")
+                o.mode = EGameMode::DAILY_CHALLENGE;
+            else
+                return fail(fmt::format("--mode must be campaign, battle or daily, not '{}'", v));
+        } else {
+            return fail(fmt::format("unknown argument '{}'", a));
+        }
+    }
+    if (o.levelFile.empty() && !o.campaign && !o.tournament) return fail("--level FILE is required");
+    return o;
+}
+
+}  // namespace lf

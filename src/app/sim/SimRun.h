@@ -1,0 +1,70 @@
+// One headless level run: builds the level scene with the real game code and null backends, applies a
+// script of timed player actions, steps the engine at a fixed step and collects the final state and the
+// event stream. The simulator's main, the campaign and tournament runners and the benchmarks use it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/sim/SimOptions.h"
+#include "platform/Json.h"
+
+namespace lf {
+
+struct SimResult {
+    int exitCode = 0;    // 0 finished (any result), 3 a level, tuning or actions file that cannot be used
+    std::string error;   // for exit code 3: "<file>: <problem>"
+    std::string result;  // "playing", "won" or "lost"
+    double time = 0;     // simulated seconds
+    uint64_t frames = 0;
+    Json state;                       // the state document (see WriteSimState)
+    std::vector<std::string> events;  // one compact JSON object per event, in order
+};
+
+// Runs the level of opts.levelFile (or opts' level text, see below). Resets the engine first, so each
+// call is a fresh world; the PreferenceStore is opened in memory, or in opts.prefsDir, unless
+// keepPreferences is set (callers running several levels in one store).
+int SimRunLevel(const SimOptions& opts, SimResult& out);
+
+// Same, for a level document given as text (named levelName in messages).
+struct SimLevelSource {
+    std::string text;
+    std::string name;
+};
+int SimRunLevel(const SimOptions& opts, const SimLevelSource& level, SimResult& out,
+                bool keepPreferences = false);
+
+// A smaller piece for benchmarks and tools: a running level scene that can be stepped frame by frame.
+class SimSession {
+public:
+    // Builds the scene (tuning, seed, clock, store as SimRunLevel). False (and error set) when a file
+    // cannot be used.
+    bool Begin(const SimOptions& opts, const SimLevelSource& level, std::string* error,
+               bool keepPreferences = false);
+    // Runs one frame of opts.dt; applies the actions that are due.
+    void Step();
+    bool Finished() const;              // the level was won or lost
+    const std::string& Result() const;  // "playing", "won" or "lost"
+    // A file found unusable while stepping ("<file>: <problem>": the loader refused the level, or an
+    // action names a building the level does not have); empty while all is well.
+    const std::string& Problem() const;
+    double Time() const;
+    uint64_t Frames() const;
+    int AliveUnits() const;
+    // Builds the state document.
+    Json State() const;
+    const std::vector<std::string>& Events() const;
+    void End();  // tears the scene down (the engine is reset)
+    ~SimSession();
+
+    struct Impl;
+
+private:
+    Impl* impl_ = nullptr;
+};
+
+// The state document as the simulator writes it (see the simulator's usage).
+std::string DumpSimState(const Json& state);
+
+}  // namespace lf

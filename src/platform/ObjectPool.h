@@ -1,0 +1,109 @@
+// Pool of reusable scene objects made from templates (Prefab), keyed by the template's name.
+//
+//   GameObject* unit = ObjectPool::Spawn(unitPrefab, start, Quaternion(1, 0, 0, 0), levelRoot);
+//   ...
+//   ObjectPool::Despawn(unit, 0.5f);  // back to the pool after 0.5 s of game time
+//
+// A despawned object is told (IPoolable::OnDespawned), deactivated and kept under the pool's hidden
+// root; Spawn takes the most recently despawned object of that template (or builds a new one),
+// places and activates it, puts back the local scale it was built with and tells every IPoolable
+// component of the object and its children (OnSpawned). Game code re-initialises the rest.
+//
+// Every spawn gets a new spawn generation: a delayed despawn only acts on the use it was asked for, so
+// an object despawned and spawned again before the delay is over is left alone. Despawning an object
+// that is already in the pool is ignored. Pooled objects belong to the scene: a scene load destroys
+// them with everything else and the pool forgets them. Steady-state Spawn and Despawn allocate nothing.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/GameObject.h"
+#include "platform/Prefab.h"
+
+namespace lf {
+
+// Implemented by components that want to know when their pooled object is spawned or despawned.
+class IPoolable {
+public:
+    virtual ~IPoolable() = default;
+    virtual void OnSpawned() {}
+    virtual void OnDespawned() {}
+};
+
+// Added by the pool to every object it builds: which template it came from and its current use.
+class PooledObject : public Component {
+public:
+    const std::string& prefabName() const { return prefab_; }
+    uint32_t spawnGeneration() const { return generation_; }
+    bool inPool() const { return inPool_; }
+
+private:
+    friend class ObjectPool;
+    std::string prefab_;
+    Vector3 builtScale_{1};
+    uint32_t generation_ = 0;
+    bool inPool_ = false;
+};
+
+class ObjectPool {
+public:
+    ObjectPool();
+    ~ObjectPool();
+    ObjectPool(const ObjectPool&) = delete;
+    ObjectPool& operator=(const ObjectPool&) = delete;
+
+    static ObjectPool& Get();
+    static ObjectPool* Current() { return current_; }
+
+    // An active object of the template at pos / rot (world), as a child of parent when given.
+    static GameObject* Spawn(const Prefab& prefab, const Vector3& pos, const Quaternion& rot,
+                             Transform* parent = nullptr);
+    static GameObject* Spawn(const Prefab& prefab, Transform* parent = nullptr);
+    // By template name: a template the pool has seen, else one from the PrefabRegistry; an unknown
+    // name is logged and gives null.
+    static GameObject* Spawn(const std::string& prefabName, const Vector3& pos, const Quaternion& rot,
+                             Transform* parent = nullptr);
+    // Back to the pool now, or after delay seconds of scaled time. An object the pool did not make is
+    // destroyed instead (with a warning).
+    static void Despawn(GameObject* go, float delay = 0);
+    // Builds objects of the template into the pool until it holds count idle ones.
+    static void Prewarm(const Prefab& prefab, int count);
+    // True for an object made by the pool and currently spawned.
+    static bool IsSpawned(const GameObject* go);
+
+    // Idle objects of a template waiting in the pool.
+    size_t IdleCount(const std::string& prefabName) const;
+    size_t PendingDespawns() const { return pending_.size(); }
+
+private:
+    struct Bucket {
+        Prefab prefab;
+        std::vector<Ref<PooledObject>> idle;
+    };
+    struct Pending {
+        Ref<PooledObject> item;
+        uint32_t generation;
+        double due;
+    };
+
+    Bucket& BucketFor(const Prefab& prefab);
+    Transform* Root();
+    PooledObject* Build(Bucket& bucket, Transform* parent, const Vector3* pos, const Quaternion* rot);
+    void DespawnNow(PooledObject* item);
+    void Step();
+    void Forget();
+    template <class F>
+    void TellPoolables(GameObject& go, F&& f);
+
+    std::unordered_map<std::string, Bucket> buckets_;
+    std::vector<Pending> pending_;
+    std::vector<IPoolable*> scratch_;
+    Ref<GameObject> root_;
+    int hookId_ = 0;
+    int sceneListener_ = 0;
+    static inline ObjectPool* current_ = nullptr;
+};
+
+}  // namespace lf

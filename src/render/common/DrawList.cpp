@@ -1,0 +1,524 @@
+#include "render/common/DrawList.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Presentation.h"
+#include "platform/Time.h"
+#include "render/common/MeshLibrary.h"
+
+namespace lf {
+namespace {
+
+Vector4 ToVec(const Color& c) {
+    return {c.r, c.g, c.b, c.a};
+}
+
+// A cheap, stable per-object number for animation phases and particle directions.
+float Hash01(uint32_t x) {
+    x ^= x >> 16, x *= 0x7feb352dU, x ^= x >> 15, x *= 0x846ca68bU, x ^= x >> 16;
+    return static_cast<float>(x & 0xffffff) / static_cast<float>(0x1000000);
+}
+
+// Ground direction of shadows per unit of height: away from the sun (see the GL backend's light).
+const Vector2 kShadowDir(0.7f, 0.4f);
+
+bool CastsBlobShadow(const std::string& mesh) {
+    return mesh == "tower_base" || mesh == "roof" || mesh == "obstacle" || mesh == "unit_body" ||
+           mesh == "cube" || mesh == "sphere" || mesh == "coin";
+}
+
+// Simpler stand-ins of the unit parts for units a few pixels tall.
+struct Lod {
+    const std::string* full;
+    const std::string* simple;
+    bool skipWhenTiny;    // details that vanish entirely when tinier still
+    bool mergedIntoBody;  // drawn as part of the simple body instead
+    bool carriesHead;     // the simple mesh includes the head
+};
+
+const Lod* FindLod(const std::string& mesh) {
+    static const Lod table[] = {
+        {&CanonicalMeshName("unit_head"), &CanonicalMeshName("unit_head_lod"), false, true, false},
+        {&CanonicalMeshName("unit_body"), &CanonicalMeshName("unit_lod"), false, false, true},
+        {&CanonicalMeshName("unit_sword"), &CanonicalMeshName("unit_sword_lod"), true, false, false},
+        {&CanonicalMeshName("unit_shield"), &CanonicalMeshName("cube"), true, false, false},
+        {&CanonicalMeshName("unit_wings"), &CanonicalMeshName("cube"), true, false, false},
+    };
+    for (const Lod& l : table)
+        if (l.full == &mesh) return &l;
+    return nullptr;
+}
+
+// The nearest Animator on the object or its parents (units keep theirs on the root, a few levels up).
+// Compared by exact type first: a dynamic_cast per component per frame would cost more than the
+// whole draw list for ten thousand units.
+const Animator* FindAnimator(const Transform* t) {
+    for (int depth = 0; t && depth < 4; ++depth, t = t->parent()) {
+        for (auto& c : t->gameObject().components()) {
+            if (typeid(*c) == typeid(Animator)) return static_cast<const Animator*>(c.get());
+        }
+    }
+    return nullptr;
+}
+
+// The procedural pose of an animated unit, applied on top of its world matrix. Root is the
+// animator's object: every part of the unit moves with it.
+Matrix4 AnimationPose(const Animator& a, const Transform& root, const std::string& mesh, double time) {
+    float phase = Hash01(a.Id().slot * 2654435761u) * 6.2831853f;
+    float t = static_cast<float>(time) * std::max(0.0f, a.speed);
+    const std::string& s = a.currentState;
+    Vector3 base = root.position();
+    Matrix4 pose(1);
+    if (s == "Run") {
+        float step = std::sin(t * 13.0f + phase);
+        float bob = std::abs(step) * 0.12f;
+        Vector3 fwd = root.forward();
+        pose = glm::translate(Matrix4(1), Vector3(0, bob, 0));
+        // A slight side-to-side rock about the walking direction.
+        pose = pose * glm::translate(Matrix4(1), base) * glm::rotate(Matrix4(1), step * 0.12f, fwd) *
+               glm::translate(Matrix4(1), -base);
+    } else if (s == "Fly") {
+        float bob = std::sin(t * 6.0f + phase) * 0.08f;
+        pose = glm::translate(Matrix4(1), Vector3(0, bob, 0));
+        if (mesh == "unit_wings") {
+            // Flap: squash the wings' span about the unit's centre line.
+            float flap = 0.7f + 0.3f * std::sin(t * 22.0f + phase);
+            Matrix4 toLocal = glm::translate(Matrix4(1), base);
+            Matrix4 rot = glm::mat4_cast(root.rotation());
+            pose = pose * toLocal * rot * glm::scale(Matrix4(1), Vector3(flap, 1, 1)) * glm::transpose(rot) *
+                   glm::translate(Matrix4(1), -base);
+        }
+    } else if (s == "Dance") {
+        float hop = std::abs(std::sin(t * 8.0f + phase)) * 0.3f;
+        pose = glm::translate(Matrix4(1), Vector3(0, hop, 0)) * glm::translate(Matrix4(1), base) *
+               glm::rotate(Matrix4(1), t * 4.0f + phase, Vector3(0, 1, 0)) *
+               glm::translate(Matrix4(1), -base);
+    } else if (s.rfind("Dead", 0) == 0) {
+        pose = glm::translate(Matrix4(1), base) * glm::rotate(Matrix4(1), 1.45f, root.right()) *
+               glm::translate(Matrix4(1), -base);
+    }
+    return pose;
+}
+
+Matrix4 LocalMatrix(const Transform& t) {
+    return glm::translate(Matrix4(1), t.localPosition()) * glm::mat4_cast(t.localRotation()) *
+           glm::scale(Matrix4(1), t.localScale());
+}
+
+// The parts of one unit come one after another in the world's order: their shared parent's world
+// matrix (and animation pose) is worked out once, not once per part.
+struct PartCache {
+    const Transform* parent = nullptr;
+    Matrix4 parentWorld{1};
+    const Animator* animator = nullptr;
+    Matrix4 pose{1};
+
+    Matrix4 World(const Transform& t) {
+        const Transform* p = t.parent();
+        if (!p) return LocalMatrix(t);
+        if (p != parent) parent = p, parentWorld = p->localToWorldMatrix();
+        return parentWorld * LocalMatrix(t);
+    }
+};
+
+Matrix4 FillBounds(const Matrix4& world, const Bounds& b) {
+    Vector3 size = glm::max(b.size(), Vector3(1e-4f));
+    return world * glm::translate(Matrix4(1), b.center) * glm::scale(Matrix4(1), size);
+}
+
+// Appends a camera-facing ribbon through the points, with per-point colour and width.
+void AppendRibbon(std::vector<ColorVertex>& out, const std::vector<Vector3>& pts,
+                  const std::vector<Vector4>& colors, const std::vector<float>& widths, const Vector3& eye) {
+    size_t n = pts.size();
+    if (n < 2) return;
+    std::vector<Vector3> sides(n);
+    for (size_t i = 0; i < n; ++i) {
+        Vector3 dir = pts[std::min(i + 1, n - 1)] - pts[i == 0 ? 0 : i - 1];
+        if (glm::dot(dir, dir) < 1e-12f) dir = Vector3(1, 0, 0);
+        Vector3 side = glm::cross(glm::normalize(dir), eye - pts[i]);
+        float len = glm::length(side);
+        sides[i] = len > 1e-6f ? side / len * (widths[i] * 0.5f) : Vector3(widths[i] * 0.5f, 0, 0);
+    }
+    for (size_t i = 0; i + 1 < n; ++i) {
+        Vector3 a0 = pts[i] - sides[i], a1 = pts[i] + sides[i];
+        Vector3 b0 = pts[i + 1] - sides[i + 1], b1 = pts[i + 1] + sides[i + 1];
+        const Vector4 &ca = colors[i], &cb = colors[i + 1];
+        out.insert(out.end(), {{a0, ca}, {a1, ca}, {b1, cb}, {a0, ca}, {b1, cb}, {b0, cb}});
+    }
+}
+
+}  // namespace
+
+const MeshBatch* DrawList::FindBatch(const std::string& mesh) const {
+    for (auto& b : batches)
+        if (b.mesh == mesh && !b.instances.empty()) return &b;
+    return nullptr;
+}
+
+size_t DrawList::InstanceCount() const {
+    size_t n = 0;
+    for (auto& b : batches) n += b.instances.size();
+    return n;
+}
+
+bool ProjectToScreen(const DrawList& list, const Vector3& world, Vector2& screen, float& depth) {
+    Vector4 view = list.view * Vector4(world, 1);
+    Vector4 clip = list.projection * view;
+    if (clip.w <= 1e-5f) return false;
+    Vector3 ndc = Vector3(clip) / clip.w;
+    screen = {(ndc.x + 1) * 0.5f * list.screenSize.x, (ndc.y + 1) * 0.5f * list.screenSize.y};
+    depth = view.z;
+    return true;
+}
+
+DrawListBuilder::Kind DrawListBuilder::Classify(const Component* c) {
+    // Exact types by address: a handful of component types, looked up a hundred thousand times a frame.
+    const std::type_info* type = &typeid(*c);
+    if (type == lastType_) return lastKind_;
+    auto it = kinds_.find(type);
+    if (it != kinds_.end()) {
+        lastType_ = type, lastKind_ = it->second;
+        return it->second;
+    }
+    Kind k = Kind::Other;
+    if (dynamic_cast<const MeshRenderer*>(c))
+        k = Kind::Mesh;
+    else if (dynamic_cast<const SpriteRenderer*>(c))
+        k = Kind::Sprite;
+    else if (dynamic_cast<const LineRenderer*>(c))
+        k = Kind::Line;
+    else if (dynamic_cast<const TrailRenderer*>(c))
+        k = Kind::Trail;
+    else if (dynamic_cast<const TextLabel*>(c))
+        k = Kind::Text;
+    else if (dynamic_cast<const ParticleEffect*>(c))
+        k = Kind::Particle;
+    kinds_.emplace(type, k);
+    return k;
+}
+
+MeshBatch& DrawListBuilder::Batch(const std::string& mesh, bool transparent, bool overlay) {
+    uintptr_t key = reinterpret_cast<uintptr_t>(&mesh) * 4 + (transparent ? 1 : 0) + (overlay ? 2 : 0);
+    // A few dozen batches at most: a linear scan beats hashing here.
+    for (auto& [k, index] : batchIndex_)
+        if (k == key) return list_.batches[index];
+    batchIndex_.emplace_back(key, list_.batches.size());
+    list_.batches.push_back({mesh, transparent, overlay, {}});
+    return list_.batches.back();
+}
+
+const DrawList& DrawListBuilder::Build(const Camera* camera, const DrawListOptions& opt) {
+    DrawList& L = list_;
+    // Keep batch storage (and its capacity) from the last frame; only the contents are rebuilt.
+    for (auto& b : L.batches) b.instances.clear();
+    L.shadows.clear();
+    L.ribbons.clear();
+    L.texts.clear();
+    L.stats = {};
+    if (!camera) {
+        // Camera::main() searches every component of the world; keep last frame's answer while that
+        // camera lives and is active.
+        Camera* cached = cachedCamera_.Get();
+        if (cached && cached->isActiveAndEnabled()) {
+            camera = cached;
+        } else {
+            camera = Camera::main();
+            cachedCamera_ = const_cast<Camera*>(camera);
+        }
+    }
+    L.hasCamera = camera != nullptr;
+    if (!camera) return L;
+
+    L.view = camera->ViewMatrix();
+    L.projection = camera->ProjectionMatrix();
+    L.cameraPosition = camera->transform().position();
+    L.cameraForward = camera->transform().forward();
+    L.clearColor = camera->backgroundColor;
+    L.screenSize = Camera::ScreenSize();
+    const Vector3 eye = L.cameraPosition;
+    const float pixelsPerUnitAtOne =
+        L.screenSize.y * 0.5f / std::tan(glm::radians(camera->fieldOfView) * 0.5f);
+    const Matrix4 camRot = glm::mat4_cast(camera->transform().rotation());
+
+    bool sawGround = false;
+    Vector3 sceneLo(1e30f), sceneHi(-1e30f);
+    std::vector<Vector3> pts;
+    std::vector<Vector4> cols;
+    std::vector<float> widths;
+    PartCache parts;
+
+    for (Component* c : GameObject::FindObjectsOfType<Component>()) {
+        if (!c->enabled()) continue;
+        switch (Classify(c)) {
+            case Kind::Mesh: {
+                auto* r = static_cast<MeshRenderer*>(c);
+                const Material* m = r->sharedMaterial.get();
+                Color col = m ? m->color : Color::White();
+                if (col.a <= 0.001f) break;
+                const std::string* mesh = &CanonicalMeshName(r->mesh);
+                InstanceData inst;
+                inst.model = FillBounds(parts.World(r->transform()), r->localBounds);
+                // World box of the instance, straight from the matrix (the unit box's half axes).
+                const Vector3 centre(inst.model[3]);
+                const Vector3 half =
+                    0.5f * (glm::abs(Vector3(inst.model[0])) + glm::abs(Vector3(inst.model[1])) +
+                            glm::abs(Vector3(inst.model[2])));
+                const Lod* lod = opt.lod ? FindLod(*mesh) : nullptr;
+                bool simplified = false;
+                const Animator* animator = nullptr;
+                if (lod) {
+                    float depth = glm::dot(centre - eye, L.cameraForward);
+                    float pixels = depth > 0.01f
+                                       ? 2 * std::max({half.x, half.y, half.z}) * pixelsPerUnitAtOne / depth
+                                       : 1e9f;
+                    if (pixels < opt.detailPixels && lod->skipWhenTiny) break;
+                    if (pixels < opt.lodPixels) {
+                        animator = FindAnimator(&r->transform());
+                        // A small unit is one instance: the simple body carries the head, so the head's
+                        // own renderer is left out (per-instance cost is what limits software GL).
+                        if (lod->mergedIntoBody && animator) break;
+                        mesh = lod->simple;
+                        simplified = true;
+                        if (lod->carriesHead && animator) {
+                            // Stretch the body's box upwards over the head sitting on it.
+                            inst.model = inst.model * glm::translate(Matrix4(1), Vector3(0, -0.5f, 0)) *
+                                         glm::scale(Matrix4(1), Vector3(1, 1.5f, 1)) *
+                                         glm::translate(Matrix4(1), Vector3(0, 0.5f, 0));
+                        }
+                    }
+                }
+                if (opt.animate) {
+                    if (!animator) animator = FindAnimator(&r->transform());
+                    if (animator) {
+                        // Wings flap on their own; every other part shares the unit's pose.
+                        if (*mesh == "unit_wings") {
+                            inst.model =
+                                AnimationPose(*animator, animator->transform(), *mesh, opt.time) * inst.model;
+                        } else {
+                            if (parts.animator != animator) {
+                                parts.animator = animator;
+                                parts.pose = AnimationPose(*animator, animator->transform(), *mesh, opt.time);
+                            }
+                            inst.model = parts.pose * inst.model;
+                        }
+                    }
+                }
+                inst.color = ToVec(col);
+                if (m) inst.emission = ToVec(m->emission);
+                Batch(*mesh, col.a < 0.99f).instances.push_back(inst);
+                ++L.stats.meshRenderers;
+                if (*mesh == "unit_body" || *mesh == "unit_lod") ++L.stats.units;
+                if (*mesh == "ground") {
+                    sawGround = true;
+                } else {
+                    sceneLo = glm::min(sceneLo, centre - half);
+                    sceneHi = glm::max(sceneHi, centre + half);
+                }
+                if (opt.blobShadows && r->castShadows && !simplified && CastsBlobShadow(*mesh)) {
+                    InstanceData s;
+                    s.color = {0.05f, 0.08f, 0.12f, 0.34f};
+                    if (*mesh == "roof") {
+                        // A tower's shadow: one ellipse from its foot to where the sun throws its top,
+                        // instead of a blob per floor (overlapping blended quads cost software GL dearly).
+                        float top = centre.y + half.y;
+                        Vector2 tip = kShadowDir * top;
+                        float width = std::max(half.x, half.z) * 2.2f;
+                        float length = glm::length(tip) + width;
+                        Vector2 mid = Vector2(centre.x, centre.z) + tip * 0.5f;
+                        Vector2 dir = glm::length(tip) > 1e-4f ? glm::normalize(tip) : Vector2(1, 0);
+                        Matrix4 m(1);
+                        m[0] = Vector4(dir.x * length, 0, dir.y * length, 0);  // along the sun
+                        m[2] = Vector4(-dir.y * width, 0, dir.x * width, 0);   // across it
+                        m[3] = Vector4(mid.x, 0.012f, mid.y, 1);
+                        s.model = m;
+                        s.color.w = 0.3f;
+                    } else {
+                        // A piece standing on the ground gets a blob offset a little away from the sun; a
+                        // floating piece (bottom well above the ground) a fainter, wider one.
+                        float bottom = centre.y - half.y;
+                        float lift = std::clamp(bottom / 6.0f, 0.0f, 1.0f);
+                        float radius = std::max(half.x, half.z) * 1.25f * (1 + lift * 0.6f);
+                        Vector2 off = kShadowDir * (centre.y * 0.8f);
+                        s.color.w = 0.34f * (1.0f - 0.7f * lift);
+                        s.model =
+                            glm::translate(Matrix4(1), Vector3(centre.x + off.x, 0.012f, centre.z + off.y)) *
+                            glm::scale(Matrix4(1), Vector3(radius * 2, 1, radius * 2));
+                    }
+                    L.shadows.push_back(s);
+                }
+                break;
+            }
+            case Kind::Sprite: {
+                auto* s = static_cast<SpriteRenderer*>(c);
+                Color col = s->color;
+                if (s->sharedMaterial && col == Color::White()) col = s->sharedMaterial->color;
+                if (col.a <= 0.001f) break;
+                const std::string& mesh =
+                    CanonicalMeshName(s->sprite == "ring" || s->sprite == "arrow" ? s->sprite : "disc");
+                const Transform& t = s->transform();
+                Vector3 scale = t.lossyScale();
+                InstanceData inst;
+                if (s->billboard) {
+                    inst.model =
+                        glm::translate(Matrix4(1), t.position()) * camRot *
+                        glm::rotate(Matrix4(1), -glm::half_pi<float>(), Vector3(1, 0, 0)) *
+                        glm::scale(Matrix4(1), Vector3(s->size.x * scale.x, 0.02f, s->size.y * scale.y));
+                } else {
+                    inst.model = t.localToWorldMatrix() *
+                                 glm::rotate(Matrix4(1), -glm::half_pi<float>(), Vector3(1, 0, 0)) *
+                                 glm::scale(Matrix4(1), Vector3(s->size.x, 0.02f, s->size.y));
+                }
+                inst.color = ToVec(col);
+                inst.emission = {col.r * 0.45f, col.g * 0.45f, col.b * 0.45f, 0};
+                Batch(mesh, col.a < 0.99f, s->billboard).instances.push_back(inst);
+                ++L.stats.sprites;
+                break;
+            }
+            case Kind::Line: {
+                auto* lr = static_cast<LineRenderer*>(c);
+                if (lr->positions.size() < 2) break;
+                // The game sets a line's colour and its material's colour together; the material only
+                // tints a line left white.
+                Color col = lr->color;
+                if (lr->material && col == Color::White()) col = lr->material->color;
+                if (col.a <= 0.001f) break;
+                Matrix4 toWorld = lr->useWorldSpace ? Matrix4(1) : lr->transform().localToWorldMatrix();
+                pts.clear(), cols.clear(), widths.clear();
+                for (auto& p : lr->positions) pts.push_back(Vector3(toWorld * Vector4(p, 1)));
+                cols.assign(pts.size(), ToVec(col));
+                widths.assign(pts.size(), lr->width);
+                if (lr->dashed) {
+                    // Dashes of 0.4 with gaps of 0.25 along the whole polyline.
+                    const float dash = 0.4f, gap = 0.25f;
+                    for (size_t i = 0; i + 1 < pts.size(); ++i) {
+                        Vector3 a = pts[i], b = pts[i + 1];
+                        float len = glm::distance(a, b);
+                        for (float d = 0; d < len; d += dash + gap) {
+                            float e = std::min(len, d + dash);
+                            std::vector<Vector3> seg = {a + (b - a) * (d / len), a + (b - a) * (e / len)};
+                            AppendRibbon(L.ribbons, seg, {cols[0], cols[0]}, {lr->width, lr->width}, eye);
+                        }
+                    }
+                } else {
+                    AppendRibbon(L.ribbons, pts, cols, widths, eye);
+                }
+                ++L.stats.lines;
+                break;
+            }
+            case Kind::Trail: {
+                auto* tr = static_cast<TrailRenderer*>(c);
+                const auto& tp = tr->points();
+                if (tp.size() < 2 || tr->time <= 0) break;
+                double now = Time::unscaledTime();
+                pts.clear(), cols.clear(), widths.clear();
+                for (auto& p : tp) {
+                    float life = 1.0f - static_cast<float>((now - p.born) / tr->time);
+                    life = std::clamp(life, 0.0f, 1.0f);
+                    pts.push_back(p.position);
+                    cols.push_back({tr->color.r, tr->color.g, tr->color.b, tr->color.a * life});
+                    widths.push_back(tr->width * (0.3f + 0.7f * life));
+                }
+                AppendRibbon(L.ribbons, pts, cols, widths, eye);
+                ++L.stats.trails;
+                break;
+            }
+            case Kind::Text: {
+                auto* label = static_cast<TextLabel*>(c);
+                if (label->text.empty() || label->color.a <= 0.001f) break;
+                TextItem item;
+                item.text = label->text;
+                item.color = label->color;
+                if (label->worldSpace) {
+                    float depth = 0;
+                    if (!ProjectToScreen(L, label->transform().position() + label->offset, item.screen,
+                                         depth))
+                        break;
+                    if (depth < camera->nearClipPlane) break;
+                    item.depth = depth;
+                    // Far cameras would shrink the counters past reading: keep them at least minLabelPixels.
+                    item.pixelSize = std::max(label->fontSize * pixelsPerUnitAtOne / depth,
+                                              opt.minLabelPixels * L.screenSize.y);
+                } else {
+                    Vector3 p = label->transform().position() + label->offset;
+                    item.screen = {p.x, p.y};
+                    item.pixelSize = label->fontSize * 40.0f;
+                    item.depth = -1;  // screen labels on top of world labels
+                }
+                if (item.pixelSize < 2) break;
+                L.texts.push_back(std::move(item));
+                ++L.stats.labels;
+                break;
+            }
+            case Kind::Particle: {
+                auto* p = static_cast<ParticleEffect*>(c);
+                double age = Time::time() - p->lastPlayTime();
+                float dur = std::max(0.05f, p->duration);
+                bool live = p->looping ? p->isPlaying() : (age >= 0 && age < dur);
+                if (!live) break;
+                Vector3 origin = p->transform().position();
+                uint32_t seed = p->Id().slot * 7919u + static_cast<uint32_t>(p->lastPlayTime() * 1000.0);
+                const int count = 14;
+                for (int i = 0; i < count; ++i) {
+                    float a = p->looping ? static_cast<float>(std::fmod(age + i * dur / count, dur)) / dur
+                                         : static_cast<float>(age) / dur;
+                    float yaw = Hash01(seed + i * 3u) * 6.2831853f;
+                    float up = 0.4f + Hash01(seed + i * 3u + 1) * 0.8f;
+                    float speed = 2.0f + Hash01(seed + i * 3u + 2) * 2.5f;
+                    Vector3 dir(std::cos(yaw), up, std::sin(yaw));
+                    float tt = a * dur;
+                    Vector3 pos = origin + dir * speed * tt + Vector3(0, -4.0f * tt * tt, 0);
+                    float size = 0.22f * (1.0f - a);
+                    if (size <= 0.01f) continue;
+                    InstanceData inst;
+                    inst.model = glm::translate(Matrix4(1), pos) *
+                                 glm::rotate(Matrix4(1), yaw + tt * 6, glm::normalize(Vector3(1, 1, 0))) *
+                                 glm::scale(Matrix4(1), Vector3(size));
+                    inst.color = ToVec(p->color);
+                    inst.emission = {p->color.r * 0.3f, p->color.g * 0.3f, p->color.b * 0.3f, 0};
+                    Batch(CanonicalMeshName("cube"), false).instances.push_back(inst);
+                }
+                ++L.stats.particles;
+                break;
+            }
+            case Kind::Other:
+                break;
+        }
+    }
+
+    if (opt.defaultGround && !sawGround) {
+        // A grass field under everything the scene shows, generously larger than the map.
+        Vector3 c = sceneLo.x < sceneHi.x ? (sceneLo + sceneHi) * 0.5f : Vector3(0);
+        float span = sceneLo.x < sceneHi.x ? std::max(sceneHi.x - sceneLo.x, sceneHi.z - sceneLo.z) : 0.0f;
+        float size = std::max(80.0f, span * 4);
+        InstanceData g;
+        g.model = glm::translate(Matrix4(1), Vector3(c.x, -0.25f, c.z)) *
+                  glm::scale(Matrix4(1), Vector3(size, 0.5f, size));
+        g.color = ToVec(opt.groundColor);
+        Batch(CanonicalMeshName("ground"), false).instances.push_back(g);
+    }
+
+    // Opaque instances front to back: software GL shades every pixel it cannot reject early, and near
+    // towers hide far ones. Huge batches (crowds of small units) are left in scene order.
+    std::vector<std::pair<float, uint32_t>> order;
+    std::vector<InstanceData> sorted;
+    for (auto& b : L.batches) {
+        if (b.transparent || b.overlay || b.instances.size() < 2 || b.instances.size() > 4096) continue;
+        order.clear();
+        for (uint32_t i = 0; i < b.instances.size(); ++i)
+            order.emplace_back(glm::dot(Vector3(b.instances[i].model[3]) - eye, L.cameraForward), i);
+        std::sort(order.begin(), order.end());
+        sorted.clear();
+        for (auto& [d, i] : order) sorted.push_back(b.instances[i]);
+        b.instances.swap(sorted);
+    }
+    std::stable_sort(L.texts.begin(), L.texts.end(),
+                     [](const TextItem& a, const TextItem& b) { return a.depth > b.depth; });
+    return L;
+}
+
+}  // namespace lf

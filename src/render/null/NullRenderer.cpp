@@ -1,0 +1,21 @@
+#include "render/null/NullRenderer.h"
+
+#include "platform/Time.h"
+
+namespace lf {
+
+void NullRenderer::Render(const Camera* camera, int /*width*/, int /*height*/) {
+    ++stats_.frames;
+    if (!countScene_) return;
+    DrawListOptions opt;
+    opt.time = Time::time();
+    opt.defaultGround = false;
+    const DrawList& list = builder_.Build(camera, opt);
+    stats_.drawCalls = 0;
+    stats_.instances = static_cast<int>(list.InstanceCount());
+    stats_.units = list.stats.units;
+    stats_.labels = list.stats.labels;
+    stats_.lines = list.stats.lines + list.stats.trails;
+}
+
+}  // namespace lf

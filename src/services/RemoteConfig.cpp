@@ -1,0 +1,135 @@
+// RemoteConfigLoader: fetches the tuning records from the SDK facade and keeps them for every reader.
+#include "services/RemoteConfig.h"
+
+#include <algorithm>
+
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Tamber.h"
+
+namespace lf {
+
+namespace {
+bool g_initialized = false;
+
+std::vector<std::function<void()>>& Resetters() {
+    static std::vector<std::function<void()>> r;
+    return r;
+}
+// Records fetched on first use (not in the loader's own list), fetched again by every load.
+std::vector<std::function<void()>>& Refetchers() {
+    static std::vector<std::function<void()>> r;
+    return r;
+}
+// Records replaced by a reload stay alive here, so references handed out earlier keep reading the values
+// they were given (reloads are rare: a late SDK notification).
+std::vector<std::shared_ptr<const void>>& Retired() {
+    static std::vector<std::shared_ptr<const void>> r;
+    return r;
+}
+}  // namespace
+
+bool RemoteConfigLoader::IsInitialized() {
+    return g_initialized;
+}
+
+void RemoteConfigLoader::Retire(std::shared_ptr<const void> old) {
+    Retired().push_back(std::move(old));
+}
+
+void RemoteConfigLoader::RegisterReset(std::function<void()> reset) {
+    Resetters().push_back(std::move(reset));
+}
+
+void RemoteConfigLoader::RegisterRefetch(std::function<void()> refetch) {
+    Refetchers().push_back(std::move(refetch));
+}
+
+void RemoteConfigLoader::InitializeABTest() {
+    Fetch<RemoteConfigSettings>();
+    Fetch<MultiplayerSettings>();
+    if (s_active) s_active->LoadFromThisLoader();
+    Fetch<EndGameMultiplierRVConfig>();
+    Fetch<FSDuringGameplayConfig>();
+    Fetch<FastForwardConfig>();
+    Fetch<PowerUpsConfig>();
+    Fetch<GoldenTowerConfig>();
+    Fetch<LevelOrderConfig>();
+    Fetch<MultiplyArmyConfig>();
+    Fetch<IncrementalConfig>();
+    Fetch<FinishConditionFasterConfig>();
+    Fetch<SkipLevelConfig>();
+    Fetch<WinStreakConfig>();
+    Fetch<EnvironmentHazardConfig>();
+    Fetch<ProgressionStarsConfig>();
+    Fetch<AirshipConfig>();
+    Fetch<BuildingSkinsConfig>();
+    Fetch<LightSkinShopConfig>();
+    Fetch<NewShopConfig>();
+    for (auto& refetch : Refetchers()) refetch();
+    g_initialized = true;
+    OnInitFinishedEvent.Invoke();
+}
+
+// The development holder replaces the remote switches, but StoryMode always follows the remote value:
+// the home scene layout must match what the build was tested with.
+void RemoteConfigLoader::LoadFromThisLoader() {
+    if (!useDebug || !_scriptableRemoteConfigSettings) return;
+    RemoteConfigSettings settings = _scriptableRemoteConfigSettings->RemoteConfigSettings;
+    settings.StoryMode = Get<RemoteConfigSettings>().StoryMode;
+    Set(settings);
+}
+
+void RemoteConfigLoader::Reset() {
+    for (auto& r : Resetters()) r();
+    Resetters().clear();
+    Refetchers().clear();
+    Retired().clear();
+    g_initialized = false;
+    OnInitFinishedEvent.Clear();
+}
+
+Routine RemoteConfigLoader::EmergencyDelay() {
+    co_await WaitRealtime(0);
+    co_await NextFrame();
+    InitializeABTest();
+}
+
+void RemoteConfigLoader::Awake() {
+    s_active = this;
+    GameObject::DontDestroyOnLoad(&gameObject());
+    _sdkListener = Tamber::OnInitFinished().Add([this] { OnTamberInitFinished(); });
+    _emergencyDelay = StartRoutine(EmergencyDelay());
+}
+
+void RemoteConfigLoader::OnTamberInitFinished() {
+    StopRoutine(_emergencyDelay);
+    InitializeABTest();
+}
+
+void RemoteConfigLoader::OnDestroy() {
+    Tamber::OnInitFinished().Remove(_sdkListener);
+    if (s_active == this) s_active = nullptr;
+}
+
+std::pair<int, int> ProgressionStarsConfig::GetLevelsSectionBounds(int currentLevel) const {
+    const int f = firstLockLevel;
+    const int n = std::max(1, nbLevelsBetweenLock);  // a zero section length would divide by zero
+    if (currentLevel < f) return {0, f};
+    const int x = f + n * ((currentLevel - f) / n);
+    return {x, x + n};
+}
+
+int ProgressionStarsConfig::GetUnlockStarsForSection(int sectionlevel) const {
+    if (amountOfStarsToUnlockSection.empty()) return 0;
+    const int n = std::max(1, nbLevelsBetweenLock);
+    int index = sectionlevel > firstLockLevel ? (sectionlevel - firstLockLevel) / n : 0;
+    index = std::min<int>(index, static_cast<int>(amountOfStarsToUnlockSection.size()) - 1);
+    return amountOfStarsToUnlockSection[static_cast<size_t>(index)];
+}
+
+void CameraDepthDeactivator::Awake() {
+    depthTextureDisabled = RemoteConfigLoader::Get<RemoteConfigSettings>().deactivateDepthInGamePlay;
+}
+
+}  // namespace lf

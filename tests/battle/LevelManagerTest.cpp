@@ -1,0 +1,224 @@
+// The level controller: victory and defeat, stars, events, totals and timers.
+#include "battle/BattleFixture.h"
+
+namespace lf {
+namespace {
+
+using LevelManagerTest = BattleFixture;
+
+// Brings b to 0 and lands one enemy unit on it: a capture.
+void CaptureWith(Building* b, Avatar* unit) {
+    b->_score = 0;
+    b->OnAvatarArrived(unit);
+}
+
+TEST_F(LevelManagerTest, VictoryNeedsEveryNonGoldenBuilding) {
+    Building* blue = Add({0, 0, 0}, BuildingTeam::BLUE, 20);
+    Building* red = Add({6, 0, 0}, BuildingTeam::RED, 20);
+    Building* neutral = Add({0, 0, 6}, BuildingTeam::NONE, 20);
+    Begin();
+    int completed = 0, failed = 0;
+    level()->LevelCompleted.Add([&] { ++completed; });
+    level()->LevelFailed.Add([&] { ++failed; });
+    CaptureWith(red, Unit(BuildingTeam::BLUE, BuildingType::REGULAR, blue, red));
+    EXPECT_EQ(red->team, BuildingTeam::BLUE);
+    EXPECT_EQ(completed, 0);  // the neutral building is still to take
+    EXPECT_FALSE(level()->GameFinished());
+    CaptureWith(neutral, Unit(BuildingTeam::BLUE, BuildingType::REGULAR, blue, neutral));
+    EXPECT_EQ(completed, 1);
+    EXPECT_EQ(failed, 0);
+    EXPECT_TRUE(level()->GameFinished());
+    for (auto& b : level()->buildings()) EXPECT_FALSE(b->CanUpdate);
+}
+
+class FinishFasterTest : public BattleFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FinishFasterTest, WinsWithNeutralsLeftOnlyWhenSwitchedOn) {
+    const bool faster = GetParam();
+    FinishConditionFasterConfig c;
+    c.IsEnabled = faster;
+    RemoteConfigLoader::Set(c);
+    Building* blue = Add({0, 0, 0}, BuildingTeam::BLUE, 20);
+    Building* red = Add({6, 0, 0}, BuildingTeam::RED, 20);
+    Add({0, 0, 6}, BuildingTeam::NONE, 20);
+    Begin();
+    CaptureWith(red, Unit(BuildingTeam::BLUE, BuildingType::REGULAR, blue, red));
+    EXPECT_EQ(level()->GameFinished(), faster);
+    EXPECT_EQ(level()->CheckVictory(), faster);
+}
+
+INSTANTIATE_TEST_SUITE_P(Switch, FinishFasterTest, ::testing::Bool());
+
+TEST_F(LevelManagerTest, GoldenTowerDoesNotKeepTheLevelAlive) {
+    Building* golden =
+        sandbox->AddBuilding({-6, 0, 0}, BuildingTeam::NONE, BuildingType::GOLDEN, 50, 50, 999);
+    Building* blue = Add({0, 0, 0}, BuildingTeam::BLUE, 20);
+    Building* red = Add({6, 0, 0}, BuildingTeam::RED, 20);
+    Begin();
+    ASSERT_EQ(golden->team, BuildingTeam::BLUE);
+    int failed = 0;
+    level()->LevelFailed.Add([&] { ++failed; });
+    CaptureWith(blue, Unit(BuildingTeam::RED, BuildingType::REGULAR, red, blue));
+    EXPECT_EQ(failed, 1);
+    EXPECT_TRUE(level()->CheckDefeat());
+    EXPECT_EQ(level()->nbBuildingsLost(), 1);
+}
+
+TEST_F(LevelManagerTest, GoldenTowerDoesNotCountForVictory) {
+    sandbox->AddBuilding({-6, 0, 0}, BuildingTeam::NONE, BuildingType::GOLDEN, 50, 50, 999);
+    Building* blue = Add({0, 0, 0}, BuildingTeam::BLUE, 20);
+    Building* red = Add({6, 0, 0}, BuildingTeam::RED, 20);
+    Begin();
+    int completed = 0;
+    level()->LevelCompleted.Add([&] { ++completed; });
+    CaptureWith(red, Unit(BuildingTeam::BLUE, BuildingType::REGULAR, blue, red));
+    EXPECT_EQ(completed, 1);
+}
+
+TEST_F(LevelManagerTest, CapturesAfterTheEndAreNotJudged) {
+    Building* blue = Add({0, 0, 0}, BuildingTeam::BLUE, 20);
+    Building* red = Add({6, 0, 0}, BuildingTeam::RED, 20);
+    Begin();
+    int completed = 0, failed = 0, captured = 0;
+    level()->LevelCompleted.Add([&] { ++completed; });
+    level()->LevelFailed.Add([&] { ++failed; });
+    level()->BuildingCaptured.Add([&](Building*, BuildingTeam, Building*) { ++captured; });
+    CaptureWith(red, Unit(BuildingTeam::BLUE, BuildingType::REGULAR, blue, red));
+    // Late enemy units still land and capture, but the level is over: no defeat follows the win.
+    CaptureWith(blue, Unit(BuildingTeam::RED, BuildingType::REGULAR, red, blue));
+    CaptureWith(red, Unit(BuildingTeam::RED, BuildingType::REGULAR, blue, red));
+    EXPECT_EQ(completed, 1);
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(captured, 3);
+    EXPECT_TRUE(level()->CheckDefeat());
+}
+
+struct StarsCase {
+    float time;
+    int lost;
+    int stars;
+};
+
+TEST(LevelStarsTest, StarsFromTimeAndLosses) {
+    RemoteConfigLoader::Reset();
+    const StarsCase cases[] = {{50, 0, 3},  {200, 2, 1}, {500, 2, 0}, {100, 1, 3},
+                               {100, 2, 2}, {419, 0, 2}, {60, 5, 2}};
+    for (const auto& c : cases)
+        EXPECT_EQ(LevelManager::CalculateStars(c.time, c.lost), c.stars)
+            << c.time << "s, " << c.lost << " lost";
+}
+
+TEST_F(LevelManagerTest, StarsAreWorkedOutAtVictoryWhenEnabled) {
+    ProgressionStarsConfig c;
+    c.enabled = true;
+    RemoteConfigLoader::Set(c);
+    Building* blue = Add({0, 0, 0}, BuildingTeam::BLUE, 20);
+    Building* red = Add({6, 0, 0}, BuildingTeam::RED, 20);
+    Play();
+    level()->SetAllBuildingsCanUpdate(false);
+    Run(2);
+    EXPECT_NEAR(level()->totalTime(), 2, 0.15f);
+    CaptureWith(red, Unit(BuildingTeam::BLUE, BuildingType::REGULAR, blue, red));
+    EXPECT_EQ(level()->LastStars(), 3);
+}
+
+TEST_F(LevelManagerTest, RegistryLookups) {
+    Building* a = sandbox->AddBuilding({0, 0, 0}, BuildingTeam::BLUE, BuildingType::REGULAR, 20, 65, 7);
+    Building* b = sandbox->AddBuilding({6, 0, 0}, BuildingTeam::GREEN, BuildingType::REGULAR, 20, 65, 8);
+    Building* c = sandbox->AddBuilding({0, 0, 6}, BuildingTeam::RED, BuildingType::REGULAR, 20, 65, 9);
+    Begin();
+    EXPECT_EQ(level()->GetBuildingByID(8), b);
+    EXPECT_EQ(level()->GetBuildingByID(99), nullptr);
+    EXPECT_EQ(level()->GetRandomEnemyTeam(), BuildingTeam::GREEN);  // the first enemy in registry order
+    EXPECT_EQ(level()->GetRandomBuilding(BuildingTeam::RED), c);
+    EXPECT_EQ(level()->GetRandomBuilding(BuildingTeam::RED, c), nullptr);
+    for (int i = 0; i < 20; ++i) EXPECT_NE(level()->GetRandomBuilding(a), a);
+    EXPECT_EQ(level()->GetAvatarCustomization(BuildingTeam::RED).head, "head_chicken");
+}
+
+TEST_F(LevelManagerTest, TeamTotalsEveryFrame) {
+    Add({0, 0, 0}, BuildingTeam::BLUE, 20);
+    Add({6, 0, 0}, BuildingTeam::BLUE, 10);
+    Add({0, 0, 6}, BuildingTeam::RED, 30);
+    Add({6, 0, 6}, BuildingTeam::NONE, 40);
+    Begin();
+    Step(1);
+    EXPECT_EQ(level()->scoreMapping[BuildingTeam::BLUE], 30);
+    EXPECT_EQ(level()->scoreMapping[BuildingTeam::RED], 30);
+    EXPECT_EQ(level()->allBuildingsScore, 60);
+    EXPECT_FLOAT_EQ(level()->GetPlayerDominationPercentage(), 50);
+    EXPECT_FLOAT_EQ(level()->GetTeamNormalizedScore(BuildingTeam::RED), 0.5f);
+}
+
+TEST_F(LevelManagerTest, LinkEventsAndCounters) {
+    Building* a = Add({0, 0, 0}, BuildingTeam::BLUE, 20);
+    Building* b = Add({6, 0, 0}, BuildingTeam::RED, 20);
+    Play();
+    std::vector<std::pair<Building*, Building*>> linked, unlinked;
+    level()->BuildingLinked.Add([&](Building* f, Building* t) { linked.push_back({f, t}); });
+    level()->BuildingUnlinked.Add([&](Building* f, Building* t) { unlinked.push_back({f, t}); });
+    ASSERT_TRUE(a->AttemptConnectTo(b));
+    ASSERT_TRUE(b->AttemptConnectTo(a));
+    b->DisconnectAll();
+    ASSERT_EQ(linked.size(), 2u);
+    EXPECT_EQ(linked[1], std::make_pair(b, a));
+    ASSERT_EQ(unlinked.size(), 1u);
+    EXPECT_EQ(unlinked[0], std::make_pair(b, a));
+    EXPECT_EQ(level()->ConnectionsCount(), 2);
+    EXPECT_EQ(level()->CutsCount(), 1);
+}
+
+TEST_F(LevelManagerTest, PlayStartInitialisesBuildings) {
+    Building* a = Add({0, 0, 0}, BuildingTeam::RED, 20);
+    Begin();
+    a->SetFreeze(true, Building::FreezeOrigin::ICE_TORNADO);
+    a->SetPowerUp(true);
+    level()->OnPlayPressed(false);
+    EXPECT_TRUE(a->CanUpdate);
+    EXPECT_FALSE(a->Frozen());
+    EXPECT_FLOAT_EQ(a->powerUpMultiplier, 1);
+    EXPECT_TRUE(level()->PlayStarted());
+}
+
+TEST_F(LevelManagerTest, FirstTimeTutorialRunsOnceThenPlayStarts) {
+    PrefsKeys::Seen(TutorialStep::ATTACK).Set(0);
+    Add({0, 0, 0}, BuildingTeam::BLUE, 20, BuildingType::ATTACK);
+    Add({6, 0, 0}, BuildingTeam::RED, 20, BuildingType::ATTACK);
+    Begin();
+    ASSERT_TRUE(static_cast<bool>(level()->contextualAction));
+    level()->OnPlayPressed(true);
+    // The popup closes at once in this build, and its callback starts play with the remembered choice.
+    EXPECT_FALSE(static_cast<bool>(level()->contextualAction));
+    EXPECT_TRUE(level()->PlayStarted());
+    EXPECT_TRUE(level()->powerUpPlayerBuildings);
+    EXPECT_EQ(PrefsKeys::Seen(TutorialStep::ATTACK).Get(), 1);
+}
+
+TEST_F(LevelManagerTest, CapturedByPlayerLosesPowerUpFreeze) {
+    Building* blue = Add({0, 0, 0}, BuildingTeam::BLUE, 20);
+    Building* red = Add({6, 0, 0}, BuildingTeam::RED, 20);
+    Add({0, 0, 6}, BuildingTeam::RED, 20);
+    Begin();
+    level()->FreezeOpponentBuildings();
+    EXPECT_TRUE(red->Frozen());
+    EXPECT_FLOAT_EQ(blue->_score, 65);  // the player's buildings are topped up
+    EXPECT_TRUE(level()->UsedFreeze());
+    CaptureWith(red, Unit(BuildingTeam::BLUE, BuildingType::REGULAR, blue, red));
+    EXPECT_FALSE(red->Frozen());
+}
+
+TEST_F(LevelManagerTest, InactivityTimerCountsAfterItsDelay) {
+    Add({0, 0, 0}, BuildingTeam::BLUE, 20);
+    Play();
+    level()->StartInactivityTimer();
+    Run(2);
+    EXPECT_FLOAT_EQ(level()->currentInactivityTime(), 0);
+    Run(2);
+    EXPECT_NEAR(level()->currentInactivityTime(), 1, 0.05f);
+    level()->StopInactivityTimer();
+    EXPECT_NEAR(level()->totalInactivityTime(), 1, 0.05f);
+    EXPECT_FLOAT_EQ(level()->currentInactivityTime(), 0);
+}
+
+}  // namespace
+}  // namespace lf

@@ -1,0 +1,339 @@
+// Units: values on arrival, bounces, captures, duels, movement and the sending routine.
+#include "battle/BattleFixture.h"
+#include "battle/WieldingObject.h"
+
+namespace lf {
+namespace {
+
+using UnitTest = BattleFixture;
+
+struct ValueCase {
+    BuildingType type;
+    float ownGain;    // arriving at a building of its own team
+    float enemyLoss;  // arriving at an enemy building
+};
+
+TEST_F(UnitTest, UnitValuesByType) {
+    const ValueCase cases[] = {
+        {BuildingType::REGULAR, 1, 1}, {BuildingType::DEFENSE, 2, 1},
+        {BuildingType::ATTACK, 1, 2},  {BuildingType::ATTACK_AND_DEFENSE, 2, 2},
+        {BuildingType::GOLDEN, 1, 1},
+    };
+    Building* src = Add({0, 0, 0}, BuildingTeam::BLUE, 20);
+    Building* own = Add({6, 0, 0}, BuildingTeam::BLUE, 20);
+    Building* enemy = Add({-6, 0, 0}, BuildingTeam::RED, 20);
+    Begin();
+    for (int multiplier : {1, 3}) {
+        SetMultiplier(multiplier);
+        for (const auto& c : cases) {
+            SetScore(own, 20);
+            SetScore(enemy, 20);
+            own->OnAvatarArrived(Unit(BuildingTeam::BLUE, c.type, src, own));
+            enemy->OnAvatarArrived(Unit(BuildingTeam::BLUE, c.type, src, enemy));
+            const float m = static_cast<float>(multiplier);
+            EXPECT_NEAR(own->_score, 20 + c.ownGain / m, 1e-5f)
+                << static_cast<int>(c.type) << " x" << multiplier;
+            EXPECT_NEAR(enemy->_score, 20 - c.enemyLoss / m, 1e-5f)
+                << static_cast<int>(c.type) << " x" << multiplier;
+        }
+    }
+}
+
+TEST_F(UnitTest, ThreeThirdsTakeExactlyOnePoint) {
+    SetMultiplier(3);
+    Building* src = Add({0, 0, 0}, BuildingTeam::BLUE, 20);
+    Building* enemy = Add({6, 0, 0}, BuildingTeam::RED, 20);
+    Begin();
+    for (int i = 0; i < 3; ++i)
+        enemy->OnAvatarArrived(Unit(BuildingTeam::BLUE, BuildingType::REGULAR, src, enemy));
+    EXPECT_NEAR(enemy->_score, 19, 1e-5f);
+    EXPECT_EQ(enemy->Score(), 19);
+}
+
+TEST_F(UnitTest, MultiplierSendsScatteredUnitsPerTick) {
+    SetMultiplier(3);
+    Building* src = Add({0, 0, 0}, BuildingTeam::BLUE, 20);
+    Building* target = Add({0, 0, 40}, BuildingTeam::RED, 20);
+    Play();
+    ASSERT_TRUE(src->AttemptConnectTo(target));
+    src->scoreGrowth = 0.999f;
+    Step(1);  // one tick: the routine sends its first unit at once
+    EXPECT_EQ(src->avatarsSpawned, 1);
+    Run(2.5f);  // the other two follow 0.25 to 0.75 s apart
+    EXPECT_GE(src->avatarsSpawned, 3);
+    int near = 0;
+    for (Avatar* a : GameObject::FindObjectsOfType<Avatar>()) {
+        EXPECT_EQ(a->team(), BuildingTeam::BLUE);
+        EXPECT_EQ(a->targetBuilding.Get(), target);
+        const Vector3 p = a->transform().position();
+        if (std::abs(p.x) <= 1.0f + 1e-4f) ++near;
+    }
+    EXPECT_GE(near, 3);
+}
+
+TEST_F(UnitTest, UnitsWalkAtFiveUnitsASecondAndArrive) {
+    Building* src = Add({0, 0, 0}, BuildingTeam::BLUE, 20);
+    Building* target = Add({10, 0, 0}, BuildingTeam::BLUE, 20);
+    Begin();
+    Avatar* a = Unit(BuildingTeam::BLUE, BuildingType::REGULAR, src, target);
+    Step(60);  // one second
+    EXPECT_NEAR(a->transform().position().x, 5, 0.01f);
+    EXPECT_FLOAT_EQ(target->_score, 20);
+    Run(1.0f);  // arrives at 0.75 from the centre
+    EXPECT_FLOAT_EQ(target->_score, 21);
+    EXPECT_FALSE(a->gameObject().activeSelf());  // retired: hidden at once
+}
+
+TEST_F(UnitTest, FastForwardMovesUnitsFaster) {
+    Building* src = Add({0, 0, 0}, BuildingTeam::BLUE, 20);
+    Building* target = Add({40, 0, 0}, BuildingTeam::BLUE, 20);
+    Begin();
+    GameManager::SetSpecialSpeed(2);
+    Avatar* a = Unit(BuildingTeam::BLUE, BuildingType::REGULAR, src, target);
+    Step(60);
+    EXPECT_NEAR(a->transform().position().x, 10, 0.01f);
+}
+
+TEST_F(UnitTest, FullBuildingPassesOwnUnitsOnAtMostTwice) {
+    Building* src = Add({0, 0, 0}, BuildingTeam::BLUE, 20);
+    Building* full = Add({6, 0, 0}, BuildingTeam::BLUE, 65);
+    Building* next = Add({6, 0, 6}, BuildingTeam::BLUE, 65);
+    Begin();
+    ASSERT_TRUE(full->AttemptConnectTo(next));
+    ASSERT_TRUE(next->AttemptConnectTo(src));
+    Avatar* a = Unit(BuildingTeam::BLUE, BuildingType::REGULAR, src, full);
+    full->OnAvatarArrived(a);
+    EXPECT_EQ(a->bounces, 1);
+    EXPECT_EQ(a->targetBuilding.Get(), next);
+    EXPECT_EQ(a->FromBuilding(), full);
+    EXPECT_EQ(full->avatarsbounced, 1);
+    EXPECT_TRUE(a->gameObject().activeSelf());
+    next->OnAvatarArrived(a);
+    EXPECT_EQ(a->bounces, 2);
+    EXPECT_FALSE(a->CanBounce());
+    SetScore(src, 65);
+    src->OnAvatarArrived(a);  // no bounce left: it stays
+    EXPECT_FALSE(a->gameObject().activeSelf());
+
+    Building* lonely = Add({-6, 0, 0}, BuildingTeam::BLUE, 65);
+    Step(1);
+    Avatar* b = Unit(BuildingTeam::BLUE, BuildingType::REGULAR, src, lonely);
+    lonely->OnAvatarArrived(b);  // a full building without links keeps the unit
+    EXPECT_EQ(b->bounces, 0);
+    EXPECT_FALSE(b->gameObject().activeSelf());
+}
+
+struct CaptureCase {
+    float score;
+    BuildingType attacker;
+    bool captured;
+    float after;
+};
+
+TEST_F(UnitTest, CaptureArithmetic) {
+    const CaptureCase cases[] = {
+        {0.5f, BuildingType::ATTACK, true, 0.0f},    // -1.5: the new owner starts at 0
+        {0.2f, BuildingType::REGULAR, true, 0.2f},   // -0.8: max(1, 0.8) = 1 is added
+        {1.0f, BuildingType::REGULAR, false, 0.0f},  // exactly 0 is not below zero
+        {0.0f, BuildingType::DEFENSE, true, 0.0f},
+    };
+    for (const auto& c : cases) {
+        Building* src = Add({0, 0, 0}, BuildingTeam::RED, 20);
+        Building* b = Add({6, 0, 0}, BuildingTeam::BLUE, 20);
+        Building* other = Add({6, 0, 6}, BuildingTeam::BLUE, 20);
+        Step(1);
+        ASSERT_TRUE(b->AttemptConnectTo(src));
+        ASSERT_TRUE(src->AttemptConnectTo(b));
+        SetScore(b, c.score);
+        int calls = 0;
+        Building* gotFrom = nullptr;
+        BuildingTeam gotOld = BuildingTeam::NONE;
+        b->OnCaptured.Add([&](Building* captured, BuildingTeam old, Building* from) {
+            ++calls;
+            EXPECT_EQ(captured, b);
+            gotOld = old;
+            gotFrom = from;
+            // Everything is in place when the event fires.
+            EXPECT_EQ(captured->team, BuildingTeam::RED);
+            EXPECT_EQ(captured->ConnectionCount(), 0);
+        });
+        b->OnAvatarArrived(Unit(BuildingTeam::RED, c.attacker, src, b));
+        EXPECT_EQ(calls, c.captured ? 1 : 0) << c.score;
+        if (c.captured) {
+            EXPECT_EQ(b->team, BuildingTeam::RED);
+            EXPECT_EQ(gotOld, BuildingTeam::BLUE);
+            EXPECT_EQ(gotFrom, src);
+            EXPECT_NEAR(b->_score, c.after, 1e-5f);
+            EXPECT_TRUE(src->IsConnectedTo(b));  // links into it stay; its own are gone
+        } else {
+            EXPECT_EQ(b->team, BuildingTeam::BLUE);
+        }
+        for (Building* x : {src, b, other}) GameObject::Destroy(&x->gameObject());
+        Step(1);
+    }
+}
+
+TEST_F(UnitTest, CapturedMysteryBuildingIsRevealed) {
+    Building* src = Add({0, 0, 0}, BuildingTeam::BLUE, 20);
+    Building* m = sandbox->AddBuilding({6, 0, 0}, BuildingTeam::RED, BuildingType::REGULAR, 0, 65, -1, true);
+    Building* keep = Add({0, 0, 6}, BuildingTeam::RED, 20);  // keeps the level going
+    (void)keep;
+    Begin();
+    m->OnAvatarArrived(Unit(BuildingTeam::BLUE, BuildingType::REGULAR, src, m));
+    EXPECT_EQ(m->team, BuildingTeam::BLUE);
+    EXPECT_FALSE(m->IsMystery());
+    EXPECT_EQ(m->ui->Text(), "0");
+    EXPECT_TRUE(m->top->enabled());
+}
+
+TEST_F(UnitTest, ShieldedBuildingKillsAttackersTwoUnitsAway) {
+    Building* src = Add({0, 0, 0}, BuildingTeam::BLUE, 20);
+    Building* shielded = Add({10, 0, 0}, BuildingTeam::RED, 1);
+    Begin();
+    shielded->SetImmortal(true);
+    Avatar* a = Unit(BuildingTeam::BLUE, BuildingType::ATTACK, src, shielded);
+    Run(1.5f);
+    EXPECT_TRUE(a->alive);  // 2.5 away
+    Run(0.2f);
+    EXPECT_FALSE(a->alive);
+    EXPECT_NEAR(a->transform().position().x, 8, 0.1f);
+    EXPECT_FLOAT_EQ(shielded->_score, 1);
+    // Even a unit that gets there takes nothing.
+    shielded->OnAvatarArrived(Unit(BuildingTeam::BLUE, BuildingType::ATTACK, src, shielded));
+    EXPECT_FLOAT_EQ(shielded->_score, 1);
+    EXPECT_EQ(shielded->team, BuildingTeam::RED);
+}
+
+struct DuelCase {
+    BuildingType mine, theirs;
+    bool mineAlive, theirsAlive;
+    BuildingType mineAfter, theirsAfter;
+};
+
+TEST_F(UnitTest, DuelOutcomes) {
+    using T = BuildingType;
+    const DuelCase cases[] = {
+        {T::REGULAR, T::REGULAR, false, false, T::REGULAR, T::REGULAR},
+        {T::ATTACK, T::REGULAR, true, false, T::REGULAR, T::REGULAR},
+        {T::REGULAR, T::DEFENSE, false, true, T::REGULAR, T::REGULAR},
+        {T::ATTACK, T::DEFENSE, false, false, T::REGULAR, T::REGULAR},
+        {T::ATTACK_AND_DEFENSE, T::ATTACK, true, false, T::DEFENSE, T::REGULAR},
+        {T::ATTACK_AND_DEFENSE, T::ATTACK_AND_DEFENSE, true, true, T::DEFENSE, T::DEFENSE},
+        {T::GOLDEN, T::REGULAR, true, false, T::REGULAR, T::REGULAR},
+    };
+    for (const auto& c : cases) {
+        Building* a = Add({0, 0, 0}, BuildingTeam::BLUE, 20);
+        Building* b = Add({6, 0, 0}, BuildingTeam::RED, 20);
+        Step(1);
+        Avatar* mine = Unit(BuildingTeam::BLUE, c.mine, a, b);
+        Avatar* theirs = Unit(BuildingTeam::RED, c.theirs, b, a);
+        mine->Duel(theirs);
+        const int row = static_cast<int>(&c - cases);
+        EXPECT_EQ(mine->alive, c.mineAlive) << "row " << row;
+        EXPECT_EQ(theirs->alive, c.theirsAlive) << "row " << row;
+        EXPECT_EQ(mine->type(), c.mineAfter) << "row " << row;
+        EXPECT_EQ(theirs->type(), c.theirsAfter) << "row " << row;
+        for (Avatar* u : {mine, theirs}) {
+            EXPECT_EQ(u->HasSword, false) << "row " << row;
+            EXPECT_EQ(u->HasShield, u->type() == T::DEFENSE) << "row " << row;
+        }
+        for (Building* x : {a, b}) GameObject::Destroy(&x->gameObject());
+        Step(1);
+    }
+}
+
+TEST_F(UnitTest, OpposingUnitsMeetAndFight) {
+    Building* a = Add({0, 0, 0}, BuildingTeam::BLUE, 20);
+    Building* b = Add({10, 0, 0}, BuildingTeam::RED, 20);
+    Begin();
+    Avatar* mine = Unit(BuildingTeam::BLUE, BuildingType::REGULAR, a, b);
+    Avatar* theirs = Unit(BuildingTeam::RED, BuildingType::REGULAR, b, a);
+    // A unit of another team walking the same way is no opponent.
+    Avatar* sameWay = Unit(BuildingTeam::RED, BuildingType::REGULAR, a, b);
+    Run(1.2f);
+    EXPECT_FALSE(mine->alive);
+    EXPECT_FALSE(theirs->alive);
+    EXPECT_NEAR(mine->transform().position().x, 5, 0.6f);  // they met in the middle
+    EXPECT_TRUE(sameWay->alive);
+    EXPECT_FLOAT_EQ(a->_score, 20);
+    EXPECT_FLOAT_EQ(b->_score, 20);
+}
+
+TEST_F(UnitTest, WalkingAndFlyingUnitsPassEachOther) {
+    Building* flyer =
+        sandbox->AddBuilding({0, 0, 0}, BuildingTeam::BLUE, BuildingType::REGULAR, 20, 65, -1, false, true);
+    Building* b = Add({10, 0, 0}, BuildingTeam::RED, 20);
+    Begin();
+    Avatar* up = Unit(BuildingTeam::BLUE, BuildingType::REGULAR, flyer, b);
+    Avatar* down = Unit(BuildingTeam::RED, BuildingType::REGULAR, b, flyer);
+    EXPECT_TRUE(up->flying);
+    Run(1.2f);
+    EXPECT_TRUE(up->alive);
+    EXPECT_TRUE(down->alive);
+    up->Duel(down);  // even face to face: one flies, one walks
+    EXPECT_TRUE(up->alive);
+    EXPECT_TRUE(down->alive);
+    Run(1.5f);
+    EXPECT_FLOAT_EQ(b->_score, 19);      // the flyer landed and arrived
+    EXPECT_FLOAT_EQ(flyer->_score, 19);  // and so did the walker
+}
+
+TEST_F(UnitTest, WeaponsFlyOffWhenLost) {
+    Building* a = Add({0, 0, 0}, BuildingTeam::BLUE, 20);
+    Building* b = Add({6, 0, 0}, BuildingTeam::RED, 20);
+    Begin();
+    Avatar* u = Unit(BuildingTeam::BLUE, BuildingType::ATTACK_AND_DEFENSE, a, b);
+    EXPECT_TRUE(u->HasSword);
+    EXPECT_TRUE(u->HasShield);
+    WieldingObject* sword = u->swordParent.Get();
+    u->DowngradeType();
+    EXPECT_EQ(u->type(), BuildingType::DEFENSE);
+    EXPECT_EQ(sword->transform().parent(), nullptr);  // detached, jumping to the ground
+    Run(3.5f);
+    EXPECT_FALSE(sword->gameObject().activeSelf());
+    EXPECT_NEAR(sword->transform().position().y, 0, 1e-3f);
+    // The unit arrived and went back to the pool; reused, it gets its weapons back.
+    Avatar* again = Unit(BuildingTeam::BLUE, BuildingType::ATTACK, a, b);
+    ASSERT_EQ(again, u);
+    EXPECT_TRUE(sword->gameObject().activeSelf());
+    EXPECT_EQ(sword->transform().parent(), sword->startingParent);
+}
+
+TEST_F(UnitTest, UnitsGoBackToThePoolAfterTheirDelay) {
+    Building* a = Add({0, 0, 0}, BuildingTeam::BLUE, 20);
+    Building* b = Add({6, 0, 0}, BuildingTeam::RED, 20);
+    Begin();
+    const std::string name = BattlePrefabs::AvatarTemplate().name;
+    Avatar* arrived = Unit(BuildingTeam::BLUE, BuildingType::REGULAR, a, b);
+    Avatar* killed = Unit(BuildingTeam::BLUE, BuildingType::REGULAR, a, b);
+    b->OnAvatarArrived(arrived);
+    killed->Kill();
+    EXPECT_FALSE(arrived->gameObject().activeSelf());  // hidden at once
+    EXPECT_TRUE(killed->gameObject().activeSelf());    // plays its death first
+    Run(1.9f);
+    EXPECT_EQ(ObjectPool::Get().IdleCount(name), 0u);
+    Run(0.2f);
+    EXPECT_EQ(ObjectPool::Get().IdleCount(name), 1u);  // the retired one, after 2 s
+    Run(1.0f);
+    EXPECT_EQ(ObjectPool::Get().IdleCount(name), 2u);  // the killed one, after 3 s
+    EXPECT_EQ(AvatarLanes::Get().LiveCount(), 0u);
+}
+
+TEST_F(UnitTest, GoldenBoostSpeedsUpOnlyThePlayer) {
+    GoldenTowerConfig config;
+    config.BoostSpawnRate = 3;
+    config.BoostDuration = 100;
+    RemoteConfigLoader::Set(config);
+    Building* golden = sandbox->AddBuilding({0, 0, 0}, BuildingTeam::NONE, BuildingType::GOLDEN, 50, 50, 999);
+    Building* blue = Add({6, 0, 0}, BuildingTeam::BLUE, 20);
+    Building* red = Add({-6, 0, 0}, BuildingTeam::RED, 20);
+    Play();
+    ASSERT_TRUE(golden->AttemptConnectTo(blue));
+    red->scoreGrowth = blue->scoreGrowth = 0;
+    Step(30);  // half a second: blue gains 3 x 0.7 x 0.5, red 0.7 x 0.5
+    EXPECT_NEAR(blue->scoreGrowth + (blue->_score - 20), 1.05f, 0.03f);
+    EXPECT_NEAR(red->scoreGrowth, 0.35f, 0.01f);
+}
+
+}  // namespace
+}  // namespace lf
