@@ -116,14 +116,20 @@ void Shift(L& list, int offset) {
 
 // What GetRandomValue gives: the element itself when its type has an empty value of its own (pointers,
 // handles: empty means none), else an optional that is empty for an empty list.
+// Strings are constructible from nullptr through const char*, which is not an empty value: they get the
+// optional.
 template <class T>
-using RandomPick = std::conditional_t<std::is_constructible_v<T, std::nullptr_t>, T, std::optional<T>>;
+inline constexpr bool kHasEmptyValue =
+    std::is_constructible_v<T, std::nullptr_t> && !std::is_constructible_v<T, const char*>;
+
+template <class T>
+using RandomPick = std::conditional_t<kHasEmptyValue<T>, T, std::optional<T>>;
 
 // A uniformly chosen element, or none for an empty list (no error, and no draw is used).
 template <IndexableList L>
 RandomPick<typename L::value_type> GetRandomValue(const L& list) {
     if (list.size() == 0) {
-        if constexpr (std::is_constructible_v<typename L::value_type, std::nullptr_t>)
+        if constexpr (kHasEmptyValue<typename L::value_type>)
             return typename L::value_type(nullptr);
         else
             return std::nullopt;

@@ -167,6 +167,8 @@ TEST(GetRandomValue, EmptyListGivesNoneWithoutErrorOrDraw) {
     EXPECT_EQ(GetRandomValue(List{}), std::nullopt);
     const std::vector<const int*> pointers;
     EXPECT_EQ(GetRandomValue(pointers), nullptr);  // pointer lists give a null pointer, not an optional
+    // Strings convert from a null pointer too, but that is no empty string: they get the optional.
+    EXPECT_EQ(GetRandomValue(std::vector<std::string>{}), std::nullopt);
     EXPECT_TRUE(log.Lines().empty());
     EXPECT_EQ(Random::GetState(), before) << "an empty pick must not shift a replay's draws";
 }
