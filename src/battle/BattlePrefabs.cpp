@@ -268,7 +268,9 @@ const Prefab& IceAttachmentTemplate() {
     static const Prefab ice{"building_ice", [](GameObject& go) {
                                 auto* a = go.AddComponent<BuildingAttachmentIce>();
                                 // Unit height around the origin: the attachment is scaled to the collider.
-                                Mesh(go, "ice_block", {{0, 0, 0}, {kHalf + 0.1f, 0.5f, kHalf + 0.1f}});
+                                auto* block = Mesh(go, "ice_block", {{0, 0, 0}, {kHalf + 0.1f, 0.5f, kHalf + 0.1f}});
+                                // Pale translucent blue: the building shows through the ice.
+                                block->SetSharedMaterial(MakeMaterial("ice", Color(0.72f, 0.9f, 1.0f, 0.75f)));
                                 a->particle = Particle(go, "IceParticle", "ice", 1.0f, true);
                             }};
     return ice;
@@ -278,7 +280,8 @@ const Prefab& MysteryAttachmentTemplate() {
     static const Prefab mystery{
         "building_mystery", [](GameObject& go) {
             go.AddComponent<BuildingAttachmentMystery>();
-            Mesh(go, "mystery_box", {{0, 0, 0}, {kHalf + 0.15f, 0.5f, kHalf + 0.15f}});
+            auto* box = Mesh(go, "mystery_box", {{0, 0, 0}, {kHalf + 0.15f, 0.5f, kHalf + 0.15f}});
+            box->SetSharedMaterial(MakeMaterial("mystery", Color(0.55f, 0.42f, 0.78f, 1.0f)));
         }};
     return mystery;
 }

@@ -262,3 +262,23 @@ TEST_F(Simulator, SameInputsGiveTheSameBytes) {
 
 }  // namespace
 }  // namespace lf
+
+namespace lf {
+namespace {
+
+// The freeze tool action drops the building's links and keeps it from linking again until thawed.
+TEST_F(Simulator, FreezeActionDropsLinksAndBlocksNewOnes) {
+    SimRunOutput r = Sim(Level("duel.json") + " --seconds 2 --no-bots --actions " + SimFile("freeze.json"));
+    ASSERT_EQ(r.code, 0) << r.err;
+    const Json* b1 = Building(r, 1);
+    const Json* b3 = Building(r, 3);
+    ASSERT_TRUE(b1 && b3);
+    EXPECT_TRUE((*b1)["frozen"].AsBool()) << r.state;
+    EXPECT_TRUE((*b3)["frozen"].AsBool());
+    EXPECT_EQ((*b1)["links"].size(), 0u) << "a frozen building keeps no link and makes none";
+    EXPECT_EQ(Events(r, "linked").size(), 1u);
+    EXPECT_EQ(Events(r, "unlinked").size(), 1u);
+}
+
+}  // namespace
+}  // namespace lf

@@ -43,7 +43,8 @@ Runs a level file headless with the game's own code at a fixed step; the same in
                        before play starts): {"op": "connect"|"disconnect", "from": ID, "to": ID} on the
                        building directly; {"op": "drag", "from": ID, "to": ID} and
                        {"op": "swipe", "points": [[x, z], ...]} through the player's input;
-                       {"op": "press"|"move"|"release", "at": [x, z]} as single pointer events
+                       {"op": "press"|"move"|"release", "at": [x, z]} as single pointer events;
+                       {"op": "freeze"|"unfreeze", "building": ID} freezes or thaws a building
   --no-bots            the level's computer opponents are not created
   --state-out FILE     the final state as JSON (standard output by default)
   --events-out FILE    one JSON object per line: captured, linked, unlinked, levelComplete, levelFailed,

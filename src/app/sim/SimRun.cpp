@@ -83,7 +83,7 @@ Json Vec(const Vector3& v) {
 // ---- player actions ----------------------------------------------------------------------------------
 
 struct SimAction {
-    enum class Op { Connect, Disconnect, Drag, Swipe, Press, Move, Release };
+    enum class Op { Connect, Disconnect, Drag, Swipe, Press, Move, Release, Freeze, Unfreeze };
     double t = 0;
     Op op = Op::Connect;
     int from = 0, to = 0;
@@ -149,11 +149,18 @@ std::optional<std::vector<SimAction>> ParseActions(const std::string& path, std:
             if (!ReadGroundPoint(a["at"], v))
                 return fail(fmt::format("{}: \"{}\" needs \"at\": [x, z]", at, op));
             act.points.push_back(v);
+        } else if (op == "freeze" || op == "unfreeze") {
+            // A tool action (screenshots, tests): freezes or thaws one building as the freeze power-up does.
+            act.op = op == "freeze" ? SimAction::Op::Freeze : SimAction::Op::Unfreeze;
+            if (!a["building"].IsInt())
+                return fail(fmt::format("{}: \"{}\" needs an integer building id \"building\"", at, op));
+            act.from = act.to = static_cast<int>(a["building"].AsInt());
         } else if (op.empty()) {
             return fail(at + ": \"op\" is missing");
         } else {
             return fail(fmt::format(
-                "{}: unknown op \"{}\" (connect, disconnect, drag, swipe, press, move, release)", at, op));
+                "{}: unknown op \"{}\" (connect, disconnect, drag, swipe, press, move, release, freeze, unfreeze)",
+                at, op));
         }
         actions.push_back(std::move(act));
     }
@@ -264,6 +271,13 @@ struct SimSession::Impl {
                     from->AttemptDisconnectFrom(to);
                 break;
             }
+            case Op::Freeze:
+            case Op::Unfreeze:
+                if (Building* b = ById(a.from))
+                    b->SetFreeze(a.op == Op::Freeze, Building::FreezeOrigin::POWER_UP);
+                else
+                    Log::Warningf("{}: building {} is not in the level", opts.actionsFile, a.from);
+                break;
             case Op::Drag:
                 QueuePointer(frames, T::Down, {}, a.from, true);
                 QueuePointer(frames + 1, T::Move, {}, a.to, true);
@@ -317,7 +331,7 @@ struct SimSession::Impl {
         for (size_t i = 0; i < actions.size(); ++i) {
             const SimAction& a = actions[i];
             if (a.op != SimAction::Op::Connect && a.op != SimAction::Op::Disconnect &&
-                a.op != SimAction::Op::Drag)
+                a.op != SimAction::Op::Drag && a.op != SimAction::Op::Freeze && a.op != SimAction::Op::Unfreeze)
                 continue;
             for (int id : {a.from, a.to})
                 if (!known(id)) {
