@@ -84,8 +84,8 @@ void Engine::RunHooks(EnginePhase p) {
 
 void Engine::StartPending() {
     // Only components that existed when the frame began start now; later ones wait a frame.
-    // Components of inactive objects leave the list; activating them queues them again, so pooled
-    // objects waiting in the pool cost nothing here.
+    // Components of inactive objects and disabled components leave the list; enabling or activating
+    // them queues them again, so pooled objects and switched-off colliders cost nothing here.
     const size_t n = pendingStart_.size();
     size_t keep = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -94,15 +94,12 @@ void Engine::StartPending() {
             c->inStartList_ = false;
             continue;
         }
+        c->inStartList_ = false;
         if (c->isActiveAndEnabled()) {
-            c->inStartList_ = false;
             c->started_ = true;
             c->Start();
-        } else if (c->owner_->activeInHierarchy() && !c->owner_->IsDestroying()) {
-            pendingStart_[keep++] = c;  // a disabled component on an active object: cheap to keep
-        } else {
-            c->inStartList_ = false;
         }
+        // else: it is queued again when it is enabled or its object is activated.
     }
     // Components attached during Start calls were appended after n.
     for (size_t i = n; i < pendingStart_.size(); ++i) pendingStart_[keep++] = pendingStart_[i];

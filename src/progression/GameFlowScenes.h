@@ -2,7 +2,7 @@
 //   "Preload"    boot: the tuning loader and the component that opens "Main" once the tuning is loaded;
 //   "Main"       the game flow object (GameManager), which lives on across every later scene;
 //   "JSONLevels" a level built from the game flow's current level document;
-//   "Level_0"    the built-in first level (its document is data/levels/level_000.json).
+//   "Level_0"    the built-in first level (its document is data/levels/Level_0.json).
 // The level scenes are composed by the level builder: the standard composition of levels/LevelScene.h
 // unless an app or a tool sets its own (the campaign runner adds its autoplay player and observers).
 #pragma once
@@ -25,7 +25,7 @@ using LevelSceneBuilder = std::function<void(const LevelSceneRequest&)>;
 namespace GameFlowScenes {
 
 // The built-in first level's document (a file of data/levels/).
-inline constexpr const char* kLevel0Document = "level_000.json";
+inline constexpr const char* kLevel0Document = "Level_0.json";
 
 // Registers every scene above. Call after Engine::Reset (scenes are part of the engine's world).
 void Register();

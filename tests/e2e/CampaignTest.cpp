@@ -93,8 +93,9 @@ protected:
 
 // The document the shipped control catalogue plays at a level number (below its 14 entries).
 std::string LevelFileName(int level) {
+    if (level == 0) return "Level_0.json";
     char buf[32];
-    std::snprintf(buf, sizeof buf, "level_%03d.json", level);
+    std::snprintf(buf, sizeof buf, "campaign/c%03d.json", level);
     return buf;
 }
 

@@ -345,9 +345,9 @@ TEST_F(CatalogueTest, ShippedCataloguesListOnlyValidLevels) {
     }
     // The built-in first level is a level file too.
     std::string error;
-    auto first = Resources::LoadText("levels/level_000.json");
+    auto first = Resources::LoadText("levels/Level_0.json");
     ASSERT_TRUE(first);
-    ASSERT_TRUE(LevelLayout::Parse(*first, "level_000.json", &error)) << error;
+    ASSERT_TRUE(LevelLayout::Parse(*first, "Level_0.json", &error)) << error;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Lifecycle order, handles, scenes and the frame loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,26 @@ TEST_F(EngineTest, InactiveObjectWaitsForStartUntilActivated) {
     calls.clear();
     go->SetActive(false);
     EXPECT_EQ(calls, (std::vector<std::string>{"a:OnDisable"}));
+}
+
+TEST_F(EngineTest, DisabledComponentStartsOnceEnabled) {
+    auto* go = GameObject::Create("a");
+    auto* p = go->AddComponent<Probe>("a");
+    p->SetEnabled(false);
+    for (int i = 0; i < 3; ++i) Engine::Get().Tick(0.016);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "a:Start"), 0);
+    calls.clear();
+    p->SetEnabled(true);
+    Engine::Get().Tick(0.016);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a:OnEnable", "a:Start", "a:Update", "a:LateUpdate"}));
+    // Started once only, however often it is switched.
+    calls.clear();
+    p->SetEnabled(false);
+    p->SetEnabled(true);
+    go->SetActive(false);
+    go->SetActive(true);
+    Engine::Get().Tick(0.016);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "a:Start"), 0);
 }
 
 TEST_F(EngineTest, HandleToDestroyedObjectReadsEmpty) {

@@ -87,10 +87,10 @@ TEST_F(GameFlowScenesTest, ReturningPlayerPlaysTheCatalogueLevelOfTheirProgress)
     ASSERT_GT(TickUntilPlay(), 0);
     GameManager* gm = GameManager::Instance();
     EXPECT_EQ(Engine::Get().ActiveSceneName(), "JSONLevels");
-    EXPECT_EQ(gm->CurrentLevelName(), "level_003.json");
+    EXPECT_EQ(gm->CurrentLevelName(), "campaign/c003.json");
     LevelManager* lm = LevelManager::Instance();
     EXPECT_EQ(lm->LevelNumber, 3) << "a file level carries the campaign number";
-    const LevelLayout layout = Layout("level_003.json");
+    const LevelLayout layout = Layout("campaign/c003.json");
     EXPECT_EQ(lm->buildings().size(), layout.buildings.size());
     EXPECT_EQ(lm->bots.size(), layout.bots.size());
 }
@@ -106,7 +106,7 @@ TEST_F(GameFlowScenesTest, ALevelOpenedAloneGoesThroughTheGameFlow) {
     ASSERT_GT(TickUntilPlay(), 0);
     ASSERT_NE(GameManager::Instance(), nullptr);
     EXPECT_EQ(GameManager::Instance()->LevelProgress(), 2);
-    EXPECT_EQ(GameManager::Instance()->CurrentLevelName(), "level_002.json");
+    EXPECT_EQ(GameManager::Instance()->CurrentLevelName(), "campaign/c002.json");
 }
 
 }  // namespace

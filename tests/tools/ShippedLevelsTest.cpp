@@ -13,7 +13,7 @@ namespace {
 
 TEST(ShippedLevels, DraftCataloguesLoadWithTheGamesLoader) {
     LogCapture capture;
-    auto cohorts = LevelCohortCategory::LoadFile("catalogues/draft_cohorts.json");
+    auto cohorts = LevelCohortCategory::LoadFile("catalogues/cohorts.json");
     ASSERT_TRUE(cohorts);
     for (auto& [field, category] : cohorts->Fields()) {
         ASSERT_TRUE(*category) << field;
@@ -24,7 +24,7 @@ TEST(ShippedLevels, DraftCataloguesLoadWithTheGamesLoader) {
     EXPECT_EQ(cohorts->controlLevelCategory->_battleModeLevelDatas.size(), 20u);
     EXPECT_EQ(cohorts->new100LevelsCategory->GetLevelCount(), 100);
 
-    auto daily = LevelJsonCategory::LoadFile("catalogues/draft_daily.json");
+    auto daily = LevelJsonCategory::LoadFile("catalogues/daily.json");
     ASSERT_TRUE(daily);
     EXPECT_EQ(daily->GetLevelCount(), 31);  // one challenge for every day of the longest month
     // Every listed document is a level the loader accepts.

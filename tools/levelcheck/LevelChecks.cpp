@@ -15,6 +15,7 @@
 #include "levels/LevelCohortCategory.h"
 #include "platform/GameObject.h"
 #include "platform/Json.h"
+#include "progression/GameManager.h"
 #include "services/RemoteConfig.h"
 
 namespace lf {
@@ -191,7 +192,14 @@ std::vector<LevelIssue> CheckLevelInEngine(const std::string& text, const std::s
 }
 
 LevelPlayStats PlayLevel(const std::string& text, const std::string& file, EGameMode mode, int levelNumber,
-                         int seeds, double seconds) {
+                         int seeds, double seconds, const LevelCohortCategory* catalogues) {
+    if (catalogues) GameManager::SetCohortCategoryOverride([catalogues] { return catalogues; });
+    struct Restore {
+        bool active;
+        ~Restore() {
+            if (active) GameManager::SetCohortCategoryOverride(nullptr);
+        }
+    } restore{catalogues != nullptr};
     LevelPlayStats stats;
     std::vector<double> times, captures;
     for (int seed = 1; seed <= seeds; ++seed) {
@@ -285,10 +293,12 @@ std::vector<CatalogueEntry> ReadCatalogues(const std::filesystem::path& dataDir,
         }
         const bool daily = name.find("daily") != std::string::npos;
         const int onboarding = static_cast<int>((*doc)["onBoardingLevelCount"].AsInt(0));
-        auto addList = [&](const char* list, EGameMode mode, bool numbered) {
+        // firstNumber: the level number of the list's first entry (0: not numbered, played at 1).
+        auto addList = [&](const char* list, EGameMode mode, int firstNumber) {
             int index = 0;
             for (const Json& item : (*doc)[list].Items()) {
-                CatalogueEntry e{name, list, index, item.AsString(), mode, numbered ? onboarding + index : 1};
+                CatalogueEntry e{
+                    name, list, index, item.AsString(), mode, firstNumber ? firstNumber + index : 1};
                 if (e.level.empty() || !fs::exists(dataDir / "levels" / e.level))
                     issues.push_back({name, "missing-level",
                                       fmt::format("{}[{}] names \"{}\", which is not a file under levels/",
@@ -298,9 +308,12 @@ std::vector<CatalogueEntry> ReadCatalogues(const std::filesystem::path& dataDir,
                 ++index;
             }
         };
-        addList("levelDatas", daily ? EGameMode::DAILY_CHALLENGE : EGameMode::CAMPAIGN, !daily);
-        addList("battleModeLevelDatas", EGameMode::BATTLE, false);
-        addList("shuffleLevelDatas", EGameMode::CAMPAIGN, false);
+        addList("levelDatas", daily ? EGameMode::DAILY_CHALLENGE : EGameMode::CAMPAIGN,
+                daily ? 0 : onboarding);
+        addList("battleModeLevelDatas", EGameMode::BATTLE, 0);
+        // The pool is played once the regular list is over: its entries stand for the level numbers after it.
+        addList("shuffleLevelDatas", EGameMode::CAMPAIGN,
+                onboarding + static_cast<int>((*doc)["levelDatas"].size()));
         if (const Json* d = doc->Find("debugLevel");
             d && d->IsString() && !fs::exists(dataDir / "levels" / d->AsString()))
             issues.push_back({name, "missing-level",

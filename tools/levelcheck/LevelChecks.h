@@ -12,6 +12,8 @@
 
 namespace lf {
 
+class LevelCohortCategory;
+
 // One broken rule of one file. rule is a short fixed name ("spacing", "bot-ids", …), detail says where.
 struct LevelIssue {
     std::string file;
@@ -46,8 +48,10 @@ struct LevelPlayStats {
     std::string problem;        // the simulator found the file unusable
     double WinRate() const { return runs ? static_cast<double>(wins) / runs : 0.0; }
 };
+// `catalogues` are the game flow's catalogues during the runs (null: the shipped ones); they matter because
+// a level with isVariationPossible is shuffled when its level number is beyond the catalogue's count.
 LevelPlayStats PlayLevel(const std::string& text, const std::string& file, EGameMode mode, int levelNumber,
-                         int seeds, double seconds);
+                         int seeds, double seconds, const LevelCohortCategory* catalogues = nullptr);
 
 // True when the player, doing nothing at all, still owns a building after `seconds` (onboarding level).
 bool SurvivesIdle(const std::string& text, const std::string& file, double seconds, int seed);

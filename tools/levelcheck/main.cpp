@@ -14,11 +14,14 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "LevelChecks.h"
+#include "levels/LevelCohortCategory.h"
+#include "levels/LevelJsonCategory.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
 
@@ -30,7 +33,8 @@ const char* kUsage =
     "--variation: also play every campaign level that allows it with its owners shuffled (a replay\n"
     "past the catalogue's end) and show that win rate.\n"
     "LEVEL_FILE …: check these files instead of the catalogues, played in --mode campaign|battle|daily\n"
-    "(default campaign) at --level-number N (default 10).\n";
+    "(default campaign) at --level-number N (default 10), with --catalogue NAME (a file of\n"
+    "data/catalogues) as the game flow's catalogue (default: the shipped choice).\n";
 
 const char* ModeName(lf::EGameMode m) {
     switch (m) {
@@ -72,6 +76,7 @@ int main(int argc, char** argv) {
     std::string markdown;
     std::vector<std::string> files;
     int fileLevelNumber = 10;
+    std::string fileCatalogue;  // --catalogue: the game flow's catalogue for LEVEL_FILE runs
     lf::EGameMode fileMode = lf::EGameMode::CAMPAIGN;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -100,6 +105,8 @@ int main(int argc, char** argv) {
                 minWinRate = std::stod(*v);
             } else if (a == "--level-number" && (v = value())) {
                 fileLevelNumber = std::stoi(*v);
+            } else if (a == "--catalogue" && (v = value())) {
+                fileCatalogue = *v;
             } else if (a == "--mode" && (v = value())) {
                 if (*v == "campaign")
                     fileMode = lf::EGameMode::CAMPAIGN;
@@ -183,13 +190,39 @@ int main(int argc, char** argv) {
                 spread.push_back(pick[sample == 1 ? 0 : k * (pick.size() - 1) / (sample - 1)]);
             pick = spread;
         }
-        // One play per document and mode: catalogues that reuse a document share its figures.
-        std::map<std::pair<std::string, int>, lf::LevelPlayStats> played, playedShuffled;
+        // The game flow plays each entry with its own catalogue, as the game would: a variation level is
+        // shuffled only past that catalogue's end. (Only for the game's data folder: the catalogue loader
+        // reads from there.)
+        std::error_code ec;
+        const bool gameData = fs::equivalent(dataDir, lf::Resources::DataDir(), ec);
+        std::map<std::string, std::shared_ptr<lf::LevelCohortCategory>> cohortOf;
+        auto cohortFor = [&](const lf::CatalogueEntry& e) -> const lf::LevelCohortCategory* {
+            std::string name = e.catalogue == "(command line)" ? fileCatalogue : e.catalogue;
+            if (!gameData || name.empty() || name == "(built-in)") return nullptr;
+            auto& c = cohortOf[name];
+            if (!c) {
+                c = std::make_shared<lf::LevelCohortCategory>();
+                auto category = lf::LevelJsonCategory::LoadFile("catalogues/" + name);
+                for (auto& field : c->Fields()) *field.second = category;
+                if (!category) c.reset();
+            }
+            return c.get();
+        };
+        auto countFor = [&](const lf::LevelCohortCategory* c) {
+            if (!c) c = lf::LevelCohortCategory::Shipped();
+            return c && c->controlLevelCategory ? c->controlLevelCategory->GetLevelCount() : 0;
+        };
+        // One play per document, mode and shuffle: catalogues that reuse a document share its figures.
+        using Key = std::tuple<std::string, int, bool>;
+        std::map<Key, lf::LevelPlayStats> played, playedShuffled;
         for (size_t i : pick) {
             const auto& e = entries[i];
-            const auto key = std::make_pair(e.level, static_cast<int>(e.mode));
+            const lf::LevelCohortCategory* cohort = cohortFor(e);
+            const bool shuffledNow = shuffles.count(e.level) && e.levelNumber > countFor(cohort);
+            const Key key{e.level, static_cast<int>(e.mode), shuffledNow};
             if (!played.count(key))
-                played[key] = lf::PlayLevel(texts[e.level], e.level, e.mode, e.levelNumber, seeds, seconds);
+                played[key] =
+                    lf::PlayLevel(texts[e.level], e.level, e.mode, e.levelNumber, seeds, seconds, cohort);
             Row r{e,
                   shape[e.level].first,
                   shape[e.level].second,
@@ -200,7 +233,7 @@ int main(int argc, char** argv) {
             if (variation && shuffles.count(e.level) && e.mode == lf::EGameMode::CAMPAIGN) {
                 if (!playedShuffled.count(key))
                     playedShuffled[key] =
-                        lf::PlayLevel(texts[e.level], e.level, e.mode, 100000, seeds, seconds);
+                        lf::PlayLevel(texts[e.level], e.level, e.mode, 100000, seeds, seconds, cohort);
                 r.shuffled = playedShuffled[key];
             }
             if (!r.stats.problem.empty())

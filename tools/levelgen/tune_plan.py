@@ -92,8 +92,11 @@ SETS = {
 
 
 def measure(build, files, mode, level_number):
+    # Campaign levels are played with the campaign catalogue as the game flow's, as in the game: a level
+    # allowing variation is shuffled only past the catalogue's end.
+    catalogue = ["--catalogue", "control.json"] if mode == "campaign" else []
     out = subprocess.run([os.path.join(build, "tools/levelcheck"), "--seeds", str(SEEDS), "--mode", mode,
-                          "--level-number", str(level_number), "--min-win-rate", "0"] + files,
+                          "--level-number", str(level_number), "--min-win-rate", "0"] + catalogue + files,
                          capture_output=True, text=True).stdout
     broken = {line.split(": ")[0][len("BROKEN "):] for line in out.splitlines() if line.startswith("BROKEN ")}
     res = {}
