@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kSim = std::string(LF_BINARY_DIR) + "/src/app/lumenfall-sim";
-const std::string kSpecial = std::string(LF_TEST_FIXTURES) + "/special/";
+const std::string kSpecial = std::string(LF_TEST_FIXTURES) + "/towers/";
 
 std::string ReadFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -58,7 +58,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    // Runs the simulator on a fixture of the special folder; `args` adds flags (fixture names in them are
+    // Runs the simulator on a fixture of the towers folder; `args` adds flags (fixture names in them are
     // written as they are and resolved here).
     SimOutput Sim(const std::string& level, const std::string& args, const std::string& tag) {
         SimOutput r;
