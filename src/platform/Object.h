@@ -37,8 +37,15 @@ public:
 
     ObjectId Id() const { return id_; }
 
+    // How many live tweens name this object as their target or owner (kept by the tween facility, so
+    // that killing an object's tweens costs nothing when it has none).
+    uint32_t tweenRefs() const { return tweenRefs_; }
+
 private:
+    friend class TweenFacility;
+    friend class Tween;
     ObjectId id_;
+    uint32_t tweenRefs_ = 0;
 };
 
 // Weak handle: reads as empty once its object is destroyed ("destroyed counts as absent").

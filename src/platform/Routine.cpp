@@ -23,6 +23,49 @@ void Routine::promise_type::unhandled_exception() noexcept {
     std::terminate();
 }
 
+namespace {
+
+// Free lists of routine frames by size class (64-byte steps). Frames are made and destroyed on the
+// main thread only. Under AddressSanitizer the pool is bypassed, so a use of a destroyed frame is still
+// caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPoolFrames = false;
+#else
+constexpr bool kPoolFrames = true;
+#endif
+constexpr std::size_t kClassBytes = 64;
+constexpr std::size_t kClasses = 32;  // frames up to 2 KiB are pooled; larger ones are rare
+
+struct FreeFrame {
+    FreeFrame* next;
+};
+FreeFrame* g_freeFrames[kClasses] = {};
+
+std::size_t ClassOf(std::size_t size) { return (size + kClassBytes - 1) / kClassBytes; }
+
+}  // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+    const std::size_t c = ClassOf(size);
+    if (!kPoolFrames || c >= kClasses) return ::operator new(size);
+    if (FreeFrame* f = g_freeFrames[c]) {
+        g_freeFrames[c] = f->next;
+        return f;
+    }
+    return ::operator new(c * kClassBytes);
+}
+
+void Routine::promise_type::operator delete(void* p, std::size_t size) noexcept {
+    const std::size_t c = ClassOf(size);
+    if (!kPoolFrames || c >= kClasses) {
+        ::operator delete(p);
+        return;
+    }
+    auto* f = static_cast<FreeFrame*>(p);
+    f->next = g_freeFrames[c];
+    g_freeFrames[c] = f;
+}
+
 std::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle h) noexcept {
     auto& p = h.promise();
     if (p.continuation) return p.continuation;

@@ -185,9 +185,19 @@ const TweenFacility::Slot* TweenFacility::Resolve(uint32_t slot, uint32_t serial
     return s.alive && s.serial == serial ? &s : nullptr;
 }
 
+void TweenFacility::Uncount(Slot& s) {
+    Object* link = s.link.Get();
+    GameObject* owner = s.owner.Get();
+    if (link && link->tweenRefs_ > 0) --link->tweenRefs_;
+    if (owner && static_cast<Object*>(owner) != link && owner->tweenRefs_ > 0) --owner->tweenRefs_;
+}
+
 void TweenFacility::Release(uint32_t slot) {
     Slot& s = At(slot);
     if (!s.alive) return;
+    Uncount(s);
+    s.link.Reset();
+    s.owner.Reset();
     s.alive = false;
     s.serial = 0;  // every handle to it is inert from now on
     released_.push_back(slot);
@@ -676,7 +686,7 @@ Sequence TweenFacility::Sequence() {
 
 int TweenFacility::KillAll(const Object* target, bool complete) {
     auto* f = Current();
-    if (!f || !target) return 0;
+    if (!f || !target || target->tweenRefs() == 0) return 0;
     int killed = 0;
     ++f->busy_;
     for (uint32_t slot = 0; slot < f->slotCount_; ++slot) {
@@ -696,7 +706,7 @@ int TweenFacility::KillAll(const Object* target, bool complete) {
 
 bool TweenFacility::IsTweening(const Object* target) {
     auto* f = Current();
-    if (!f || !target) return false;
+    if (!f || !target || target->tweenRefs() == 0) return false;
     for (uint32_t slot = 0; slot < f->slotCount_; ++slot) {
         const Slot& s = f->At(slot);
         if (s.alive && (s.link.Get() == target || s.owner.Get() == target)) return true;
@@ -773,12 +783,16 @@ Tween& Tween::SetLink(const Object* target) {
     auto* f = TweenFacility::Current();
     if (auto* s = f ? f->Resolve(slot_, serial_) : nullptr) {
         Object* obj = const_cast<Object*>(target);
+        f->Uncount(*s);
+        s->owner.Reset();
         s->link = Ref<Object>(obj);
         s->linked = target != nullptr;
         if (auto* go = dynamic_cast<GameObject*>(obj))
             s->owner = Ref<GameObject>(go);
         else if (auto* c = dynamic_cast<Component*>(obj))
             s->owner = Ref<GameObject>(&c->gameObject());
+        if (obj) ++obj->tweenRefs_;
+        if (GameObject* owner = s->owner.Get(); owner && static_cast<Object*>(owner) != obj) ++owner->tweenRefs_;
     }
     return *this;
 }

@@ -307,6 +307,7 @@ private:
 
     uint32_t Allocate();
     void Release(uint32_t slot);  // ends the tween now; the slot is recycled when no step is running
+    void Uncount(Slot& s);        // drops the slot from its target's and owner's tween counts
     void FlushReleased();
     bool LinkAlive(const Slot& s) const;
     double TotalTime(const Slot& s) const;  // -1: endless

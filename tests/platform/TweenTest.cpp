@@ -460,3 +460,31 @@ TEST_F(TweenTest, PauseHoldsAndAFreshEngineForgetsEverything) {
 
 }  // namespace
 }  // namespace lf
+
+namespace lf {
+namespace {
+
+// Killing an object's tweens skips the scan when it has none; the count must follow every way a tween ends.
+TEST(TweenTargetCount, FollowsCompletionKillAndRelinking) {
+    Engine::Reset();
+    Transform& a = GameObject::Create("a")->transform();
+    Transform& b = GameObject::Create("b")->transform();
+    Tween one = DOMove(a, {1, 0, 0}, 0.05f);
+    Tween two = DOMove(a, {2, 0, 0}, 10.0f);
+    EXPECT_TRUE(TweenFacility::IsTweening(&a.gameObject()));
+    for (int i = 0; i < 10; ++i) Engine::Get().Tick(1.0 / 60);
+    EXPECT_FALSE(one.IsActive());
+    EXPECT_TRUE(two.IsActive()) << "a finished tween must not hide the target's other tweens";
+    two.SetLink(&b.gameObject());  // now owned by b
+    EXPECT_EQ(TweenFacility::KillAll(&a.gameObject()), 0);
+    EXPECT_EQ(a.gameObject().tweenRefs(), 0u);
+    EXPECT_EQ(TweenFacility::KillAll(&b.gameObject()), 1);
+    EXPECT_EQ(b.gameObject().tweenRefs(), 0u);
+    Tween three = DOMove(a, {3, 0, 0}, 1.0f);
+    three.Kill();
+    EXPECT_EQ(a.gameObject().tweenRefs(), 0u);
+    Engine::Reset();
+}
+
+}  // namespace
+}  // namespace lf
