@@ -24,8 +24,10 @@ class LoaderTest : public LevelSceneTest {};
 
 std::string Positions(const std::vector<Vector3>& ps) {
     std::string s = "[";
-    for (size_t i = 0; i < ps.size(); ++i)
-        s += (i ? "," : "") + fmt::format(R"({{"x":{},"y":{},"z":{}}})", ps[i].x, ps[i].y, ps[i].z);
+    for (size_t i = 0; i < ps.size(); ++i) {
+        if (i) s += ',';
+        s += fmt::format(R"({{"x":{},"y":{},"z":{}}})", ps[i].x, ps[i].y, ps[i].z);
+    }
     return s + "]";
 }
 
@@ -34,8 +36,9 @@ std::string Level(const std::vector<std::pair<int, Vector3>>& buildings, const s
     std::string b = "[";
     std::vector<Vector3> pos;
     for (size_t i = 0; i < buildings.size(); ++i) {
-        b += (i ? "," : "") + fmt::format(R"({{"team":{},"type":0,"id":{},"startScore":20,"maxScore":65}})",
-                                          buildings[i].first, i + 1);
+        if (i) b += ',';
+        b += fmt::format(R"({{"team":{},"type":0,"id":{},"startScore":20,"maxScore":65}})", buildings[i].first,
+                         i + 1);
         pos.push_back(buildings[i].second);
     }
     b += "]";
