@@ -5,6 +5,33 @@
 #include "platform/Time.h"
 
 namespace lf {
+namespace {
+std::vector<PresentationComponent*>& Registry() {
+    static std::vector<PresentationComponent*> all = [] {
+        std::vector<PresentationComponent*> v;
+        v.reserve(4096);
+        return v;
+    }();
+    return all;
+}
+}  // namespace
+
+PresentationComponent::PresentationComponent() {
+    auto& all = Registry();
+    registryIndex_ = all.size();
+    all.push_back(this);
+}
+
+PresentationComponent::~PresentationComponent() {
+    // Swap the last entry into this one's place.
+    auto& all = Registry();
+    PresentationComponent* last = all.back();
+    all[registryIndex_] = last;
+    last->registryIndex_ = registryIndex_;
+    all.pop_back();
+}
+
+const std::vector<PresentationComponent*>& PresentationComponent::All() { return Registry(); }
 
 Bounds Renderer::bounds() const {
     const Transform& t = transform();

@@ -46,8 +46,24 @@ inline MaterialPtr MakeMaterial(std::string name, Color color) {
     return m;
 }
 
+// Base of every component the renderer reads. Each one is listed while it exists, so the renderer
+// walks only what it can draw instead of every component of the world.
+class PresentationComponent : public Component {
+public:
+    PresentationComponent();
+    ~PresentationComponent() override;
+    PresentationComponent(const PresentationComponent&) = delete;
+    PresentationComponent& operator=(const PresentationComponent&) = delete;
+
+    // Every presentation component alive, in no particular order (some may be on inactive objects).
+    static const std::vector<PresentationComponent*>& All();
+
+private:
+    size_t registryIndex_ = 0;
+};
+
 // Base of everything drawn with a material. enabled() doubles as the renderer's visibility.
-class Renderer : public Component {
+class Renderer : public PresentationComponent {
 public:
     MaterialPtr sharedMaterial;
     Bounds localBounds{{0, 0.5f, 0}, {0.5f, 0.5f, 0.5f}};
@@ -77,7 +93,7 @@ public:
     std::string mesh;  // procedural mesh name
 };
 
-class LineRenderer : public Component {
+class LineRenderer : public PresentationComponent {
 public:
     std::vector<Vector3> positions;
     float width = 0.2f;
@@ -95,7 +111,7 @@ public:
 };
 
 // Leaves a fading trail behind its object (the swipe trail).
-class TrailRenderer : public Component {
+class TrailRenderer : public PresentationComponent {
 public:
     float time = 0.25f;  // seconds a point lives
     float width = 0.15f;
@@ -115,7 +131,7 @@ private:
 
 // Text drawn in the world (facing the camera) or on the screen. Supports the rich-text tags
 // <size=N%>, <color=#RRGGBB>, <sprite=N>.
-class TextLabel : public Component {
+class TextLabel : public PresentationComponent {
 public:
     std::string text;
     Color color = Color::White();
@@ -133,7 +149,7 @@ public:
 };
 
 // A particle effect; the renderer draws its bursts for as long as they live.
-class ParticleEffect : public Component {
+class ParticleEffect : public PresentationComponent {
 public:
     std::string effect;
     Color color = Color::White();

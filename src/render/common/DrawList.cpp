@@ -252,8 +252,8 @@ const DrawList& DrawListBuilder::Build(const Camera* camera, const DrawListOptio
     std::vector<float> widths;
     PartCache parts;
 
-    for (Component* c : GameObject::FindObjectsOfType<Component>()) {
-        if (!c->enabled()) continue;
+    for (Component* c : PresentationComponent::All()) {
+        if (!c->isActiveAndEnabled()) continue;
         switch (Classify(c)) {
             case Kind::Mesh: {
                 auto* r = static_cast<MeshRenderer*>(c);
