@@ -1,5 +1,6 @@
 // The campaign runner: the real boot and game flow, a fixed step, and a record of every level played.
 #include "app/sim/Campaign.h"
+#include "app/sim/SimRun.h"
 
 #include <algorithm>
 #include <chrono>
@@ -40,7 +41,6 @@ namespace lf {
 
 namespace {
 
-constexpr const char* kStartDate = "2026-01-01";
 // Real seconds between a result and the next level (the result screens' place in the game).
 constexpr float kResultPause = 1.0f;
 
@@ -251,24 +251,7 @@ int PlayCampaign(const SimOptions& opts, Json& state, std::vector<std::string>& 
     }
 
     // A fresh world with repeatable time; the store is the player's (or memory).
-    Engine::Reset();
-    Tamber::Reset();
-    AnalyticsManager::Reset();
-    RemoteConfigLoader::Reset();
-    GameManager::ResetShared();
-    Audio::SetBackend(std::make_unique<NullAudioBackend>());
-    Haptics::SetBackend(std::make_unique<NullHaptics>());
-    Camera::SetScreenSize({1080, 1920});
-    DateTime start;
-    Clock::ParseDate(kStartDate, start);
-    Clock::SetSimulated(start);
-    Tamber::SetClock([] { return std::chrono::duration<double>(Clock::Now().time_since_epoch()).count(); });
-    if (!opts.prefsDir.empty()) {
-        if (!PreferenceStore::Open(opts.prefsDir))
-            Log::Warningf("{}: the preference store could not be opened there; using memory", opts.prefsDir);
-    } else {
-        PreferenceStore::OpenInMemory();
-    }
+    ResetHeadlessWorld(opts, true);
     if (!tuningText.empty()) Tamber::SetTuningOverride(tuningText);
     if (!LevelCohortCategory::Shipped()) {
         *error = "no level catalogue can be loaded (data/catalogues/cohorts.json)";

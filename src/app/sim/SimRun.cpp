@@ -389,6 +389,28 @@ struct SimSession::Impl {
     }
 };
 
+void ResetHeadlessWorld(const SimOptions& opts, bool openStore) {
+    Engine::Reset();
+    Tamber::Reset();
+    AnalyticsManager::Reset();
+    RemoteConfigLoader::Reset();
+    GameManager::ResetShared();
+    Audio::SetBackend(std::make_unique<NullAudioBackend>());
+    Haptics::SetBackend(std::make_unique<NullHaptics>());
+    Camera::SetScreenSize({1080, 1920});
+    DateTime start;
+    Clock::ParseDate(kStartDate, start);
+    Clock::SetSimulated(start);
+    Tamber::SetClock([] { return std::chrono::duration<double>(Clock::Now().time_since_epoch()).count(); });
+    if (!openStore) return;
+    if (!opts.prefsDir.empty()) {
+        if (!PreferenceStore::Open(opts.prefsDir))
+            Log::Warningf("{}: the preference store could not be opened there; using memory", opts.prefsDir);
+    } else {
+        PreferenceStore::OpenInMemory();
+    }
+}
+
 bool SimSession::Begin(const SimOptions& opts, const SimLevelSource& level, std::string* error,
                        bool keepPreferences) {
     End();
@@ -408,27 +430,7 @@ bool SimSession::Begin(const SimOptions& opts, const SimLevelSource& level, std:
     }
 
     // A fresh world with repeatable time, randomness and storage.
-    Engine::Reset();
-    Tamber::Reset();
-    AnalyticsManager::Reset();
-    RemoteConfigLoader::Reset();
-    GameManager::ResetShared();
-    Audio::SetBackend(std::make_unique<NullAudioBackend>());
-    Haptics::SetBackend(std::make_unique<NullHaptics>());
-    Camera::SetScreenSize({1080, 1920});
-    DateTime start;
-    Clock::ParseDate(kStartDate, start);
-    Clock::SetSimulated(start);
-    Tamber::SetClock([] { return std::chrono::duration<double>(Clock::Now().time_since_epoch()).count(); });
-    if (!keepPreferences) {
-        if (!opts.prefsDir.empty()) {
-            if (!PreferenceStore::Open(opts.prefsDir))
-                Log::Warningf("{}: the preference store could not be opened there; using memory",
-                              opts.prefsDir);
-        } else {
-            PreferenceStore::OpenInMemory();
-        }
-    }
+    ResetHeadlessWorld(opts, !keepPreferences);
     if (!opts.tuningFile.empty() && !ApplyTuning(opts.tuningFile, error)) return false;
     Tamber::Initialize();
     RemoteConfigLoader::InitializeABTest();

@@ -67,4 +67,10 @@ private:
 // The state document as the simulator writes it (see the simulator's usage).
 std::string DumpSimState(const Json& state);
 
+// A fresh headless world with repeatable time: engine, SDK facade, analytics, tuning and game flow reset,
+// null audio and haptics, the 1080 x 1920 virtual screen, the simulated clock from its fixed start date.
+// With openStore the preference store opens in opts.prefsDir (memory when none is given, or when it
+// cannot be opened there).
+void ResetHeadlessWorld(const SimOptions& opts, bool openStore);
+
 }  // namespace lf
