@@ -29,7 +29,7 @@
 #include "platform/PreferenceStore.h"
 #include "platform/Random.h"
 #include "platform/Time.h"
-#include "progression/GameManager.h"
+#include "battle/BattleClock.h"
 #include "services/RemoteConfig.h"
 
 #if __has_include("ai/AutoplayPlayer.h")
@@ -83,7 +83,7 @@ std::string ReadBenchFile(const std::string& name) {
 void FreshWorld() {
     Engine::Reset();
     RemoteConfigLoader::Reset();
-    GameManager::ResetShared();
+    BattleClock::Reset();
     PreferenceStore::OpenInMemory();
     Random::InitState(1);
     Camera::SetScreenSize({1080, 1920});
@@ -92,7 +92,7 @@ void FreshWorld() {
 
 // Builds the level scene on a document and starts play as the game flow does.
 LevelScene StartLevel(const std::string& text) {
-    LevelSceneRequest request;
+    LevelRequest request;
     request.levelData = text;
     request.levelName = "bench";
     LevelScene scene = BuildLevelScene(request);

@@ -104,7 +104,7 @@ Routine AutoplayPlayer::ILoop() {
     if (waitForPlayStart)
         co_await WaitUntil([] {
             LevelManager* level = LevelManager::Instance();
-            return level && level->PlayStarted();
+            return level && level->IsPlayStarted();
         });
     co_await Wait(startDelay);
     for (;;) {

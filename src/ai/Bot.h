@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "ai/BotActionConfig.h"
-#include "levels/LevelData.h"
+#include "ai/LevelBotData.h"
+#include "battle/LevelBot.h"
 #include "platform/Component.h"
 #include "platform/Object.h"
 #include "util/GameTypes.h"
@@ -22,7 +23,7 @@ namespace lf {
 class Building;
 class BotAction;
 
-class Bot : public Component {
+class Bot : public LevelBot {
 public:
     enum class ActionType : int { CONNECT = 0, DISCONNECT = 1, WAIT = 2 };
 
@@ -52,9 +53,9 @@ public:
 
     // Starts the script runner (or, in battle mode, the brain). A second call replaces the running
     // routine, so Stop always halts the bot.
-    void Init();
+    void Init() override;
     // Stops the running routine (script or brain).
-    void Stop();
+    void Stop() override;
     // True while the script or the brain runs.
     bool IsRunning() const;
     // True once the brain has taken over (or was started directly).

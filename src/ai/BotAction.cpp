@@ -5,7 +5,7 @@
 #include "battle/Building.h"
 #include "battle/LevelManager.h"
 #include "platform/Random.h"
-#include "progression/GameManager.h"
+#include "battle/BattleClock.h"
 
 namespace lf {
 
@@ -32,7 +32,7 @@ Routine BotAction::BrainLoop(BuildingTeam team) {
         const float r = Random::Range(decisionMakingTimeRange.min, decisionMakingTimeRange.max);
         // Fast forward shortens the pause rather than dividing it: at speed 2 or more it is zero or
         // less, so the bot then decides on every frame; at speed 0 (a tutorial popup) it doubles.
-        co_await GameWait(DecisionWait(r, GameManager::GameSpeed()));
+        co_await GameWait(DecisionWait(r, BattleClock::GameSpeed()));
         Decide(team);
     }
 }

@@ -4,7 +4,7 @@
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
-#include "progression/GameManager.h"
+#include "battle/LevelManager.h"
 
 namespace lf {
 
@@ -13,7 +13,7 @@ EGameMode g_fallbackMode = EGameMode::CAMPAIGN;
 }
 
 EGameMode BotGameMode() {
-    if (GameManager* gm = GameManager::Instance()) return gm->GameMode();
+    if (const LevelManager* level = LevelManager::Instance()) return level->GameMode();
     return g_fallbackMode;
 }
 

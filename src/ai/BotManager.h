@@ -47,8 +47,8 @@ private:
     std::vector<BotActionData> _botActionDatas;
 };
 
-// The mode the bots play in: the game flow's; without a game flow object the fallback mode (the
-// campaign unless a tool or test running a level alone sets another).
+// The mode the bots play in: the level's (its context, as the game flow chose it); with no level
+// controller the fallback mode (the campaign unless a tool or test sets another).
 EGameMode BotGameMode();
 void SetBotFallbackGameMode(EGameMode mode);
 

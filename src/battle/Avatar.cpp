@@ -14,7 +14,7 @@
 #include "platform/ObjectPool.h"
 #include "platform/Random.h"
 #include "platform/Time.h"
-#include "progression/GameManager.h"
+#include "battle/BattleClock.h"
 #include "services/AudioManager.h"
 #include "services/RemoteConfig.h"
 
@@ -219,7 +219,7 @@ void Avatar::Land(float height, std::function<void()> callback) {
 
 void Avatar::Update() {
     if (!alive || landing) return;
-    const float speed = GameManager::GameSpeed();
+    const float speed = BattleClock::GameSpeed();
     const float dt = Time::deltaTime();
     if (Building* target = targetBuilding.Get()) {
         Transform& t = transform();

@@ -22,7 +22,7 @@
 #include "platform/Random.h"
 #include "platform/Tamber.h"
 #include "platform/Time.h"
-#include "progression/GameManager.h"
+#include "battle/BattleClock.h"
 #include "services/AudioManager.h"
 #include "services/RemoteConfig.h"
 
@@ -113,8 +113,8 @@ void Building::Start() {
     UpdateMaterial();
     _score = static_cast<float>(startingScore);
     if (team == BuildingTeam::BLUE)
-        if (GameManager* gm = GameManager::Instance())
-            _score += static_cast<float>(gm->CurrentWinStreakFloorBoost());
+        if (const LevelManager* lm = LevelManager::Instance())
+            _score += static_cast<float>(lm->context.playerStartBonus);
     _started = true;
     RefreshHeight(false);
     UpdateScoreText();
@@ -182,7 +182,7 @@ float Building::GetGrowthTickRate() {
     extraGrowthByConnections = static_cast<float>(ConnectionCount()) * 0.5f;
     extraGrowthByHeight = static_cast<float>(Score()) * 0.1f * 0.1f;
     return powerUpMultiplier * (growthRate + extraGrowthByConnections + extraGrowthByHeight) *
-           GameManager::GameSpeed();
+           BattleClock::GameSpeed();
 }
 
 void Building::GrowthTick() {
@@ -521,9 +521,9 @@ void Building::GiveUpCoin(bool collected) {
     if (collected && c) {
         c->Collect();  // pays, then flies off and goes away
     } else if (collected) {
-        // A template without a coin object still pays the player.
-        if (GameManager* gm = GameManager::Instance()) gm->ChangeCoinBalance(1);
+        // A template without a coin object still pays the player (the wallet hears of it).
         if (AudioManager* audio = AudioManager::Instance()) audio->PlayCoin();
+        if (LevelManager* lm = LevelManager::Instance()) lm->OnCoinCollected(nullptr);
     } else if (c) {
         c->gameObject().SetActive(false);
     }

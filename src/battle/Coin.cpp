@@ -6,7 +6,6 @@
 #include "platform/Colliders.h"
 #include "platform/GameObject.h"
 #include "platform/Haptics.h"
-#include "progression/GameManager.h"
 #include "services/AudioManager.h"
 
 namespace lf {
@@ -22,7 +21,6 @@ void Coin::OnTriggerEnter(Collider* other) {
 void Coin::Collect() {
     if (_collected) return;
     _collected = true;
-    if (GameManager* gm = GameManager::Instance()) gm->ChangeCoinBalance(1);
     if (AudioManager* audio = AudioManager::Instance()) audio->PlayCoin();
     Haptics::Light();
     if (Collider* c = col.Get()) c->SetEnabled(false);

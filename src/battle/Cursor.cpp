@@ -9,13 +9,8 @@
 #include "platform/Colliders.h"
 #include "platform/GameObject.h"
 #include "platform/Haptics.h"
-#include "powerups/PowerUpManager.h"
 #include "services/AudioManager.h"
 
-#if __has_include("ui/GameUi.h")
-#include "ui/GameUi.h"
-#define LF_HAVE_GAME_UI 1
-#endif
 
 namespace lf {
 
@@ -63,17 +58,6 @@ Cursor* Cursor::Create(Transform* parent) {
     return cursor;
 }
 
-void Cursor::Awake() {
-    // The power-up tutorial holds input while it is shown.
-    Ref<Cursor> self = this;
-    _tutorialShownListener = PowerUpManager::OnPowerUpTutorialShowed.Add([self] {
-        if (Cursor* c = self.Get()) c->canInput = false;
-    });
-    _tutorialCompleteListener = PowerUpManager::OnPowerUpTutorialComplete.Add([self] {
-        if (Cursor* c = self.Get()) c->canInput = true;
-    });
-}
-
 void Cursor::Start() {
     // The "can" colour is whatever the line's material was authored with.
     if (!_colorCaptured) {
@@ -82,13 +66,8 @@ void Cursor::Start() {
     }
 }
 
-void Cursor::Init(LevelManager* manager, GameUi* ui) {
+void Cursor::Init(LevelManager* manager) {
     levelManager = manager;
-#ifdef LF_HAVE_GAME_UI
-    gameUi = ui;
-#else
-    (void)ui;  // no game UI in this build: the platform's pointer events are the input area
-#endif
     canInput = true;
     if (!_colorCaptured) Start();
     if (_pointerListener == 0)
@@ -105,8 +84,6 @@ void Cursor::UnsubFromInput() {
 
 void Cursor::OnDestroy() {
     UnsubFromInput();
-    PowerUpManager::OnPowerUpTutorialShowed.Remove(_tutorialShownListener);
-    PowerUpManager::OnPowerUpTutorialComplete.Remove(_tutorialCompleteListener);
 }
 
 void Cursor::OnPointer(const PointerEvent& e) {

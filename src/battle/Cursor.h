@@ -16,7 +16,6 @@
 namespace lf {
 
 class Building;
-class GameUi;
 class LevelManager;
 
 class Cursor : public Component {
@@ -27,7 +26,6 @@ public:
     Ref<GameObject> toCircle;                        // marker at the drag's end
     Ref<LineRenderer> fromToLine;                    // the drag line, from fromCircle to toCircle
     Ref<TrailRenderer> cutTrail;                     // follows a swipe
-    Ref<GameUi> gameUi;
     Ref<LevelManager> levelManager;
     bool updateInput = false;                      // a press is in progress
     bool canInput = false;                         // input is accepted
@@ -45,7 +43,7 @@ public:
 
     // Called by the level at start: remembers both, accepts input and listens to the presses and
     // releases of the level's full-screen input area (the platform's pointer events in this build).
-    void Init(LevelManager* manager, GameUi* ui);
+    void Init(LevelManager* manager);
     // Stops listening and ends any gesture in progress (the level was won, or the cursor goes away).
     void UnsubFromInput();
     // The press and release handlers, at a screen point.
@@ -61,7 +59,6 @@ public:
 
     Color LineColor() const;  // the drag line's current colour (tests, renderer)
 
-    void Awake() override;
     void Start() override;
     void Update() override;
     void OnDestroy() override;
@@ -75,8 +72,6 @@ private:
     static void MoveKeepingHeight(GameObject* go, const Vector3& p);
 
     int _pointerListener = 0;
-    int _tutorialShownListener = 0;
-    int _tutorialCompleteListener = 0;
     int _finger = 0;          // the finger of the gesture in progress
     Vector2 _lastPointer{0};  // its last known position
     bool _colorCaptured = false;

@@ -5,7 +5,6 @@
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Tween.h"
-#include "progression/GameManager.h"
 #include "util/GameTypes.h"
 
 namespace lf {
@@ -54,14 +53,13 @@ void GameCamera::FrameBuilding(const Building* b) {
     }
 }
 
-void GameCamera::AnimateIntoPos() {
-    GameManager* gm = GameManager::Instance();
+void GameCamera::AnimateIntoPos(CameraSettings* handOver) {
     Camera* c = TheCamera();
-    if (!gm || !c) return;
+    if (!handOver || !c) return;
     // The first level of a run has no stored pose: it flies from where it already is.
-    if (gm->lastCameraSettings.fov <= 0) gm->SetLastCameraSettings(*c);
-    const CameraSettings from = gm->lastCameraSettings;
-    const CameraSettings to = gm->SetLastCameraSettings(*c);
+    if (handOver->fov <= 0) *handOver = CameraSettings::From(*c);
+    const CameraSettings from = *handOver;
+    const CameraSettings to = *handOver = CameraSettings::From(*c);
     from.SetToSetting(*c);
     to.AnimateToSetting(*c);
 }

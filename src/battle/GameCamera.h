@@ -5,6 +5,7 @@
 #include "platform/Camera.h"
 #include "platform/Component.h"
 #include "platform/Object.h"
+#include "util/GameTypes.h"
 
 namespace lf {
 
@@ -21,7 +22,9 @@ public:
     // middle 80 % of the view.
     void FrameBuilding(const Building* b);
     // The entry flight from the stored pose of the game flow (only when a game flow object exists).
-    void AnimateIntoPos();
+    // The entry flight: from the pose handed over by the home scene to this level's, which is stored back.
+    // No hand-over (null): the camera stays where it is.
+    void AnimateIntoPos(CameraSettings* handOver);
     // Finishes any running camera animation, then a short fading shake.
     void Shake();
 

@@ -2,16 +2,15 @@
 
 #include <algorithm>
 
-#include "ai/Bot.h"
 #include "battle/Avatar.h"
+#include "battle/BattleClock.h"
 #include "battle/BattlePrefabs.h"
 #include "battle/Building.h"
 #include "battle/Coin.h"
 #include "battle/Cursor.h"
 #include "battle/GameCamera.h"
-#include "modes/BattleModeManager.h"
-#include "modes/DailyChallengesManager.h"
-#include "modes/FlightModeController.h"
+#include "battle/LevelBot.h"
+#include "platform/Assert.h"
 #include "platform/Colliders.h"
 #include "platform/Engine.h"
 #include "platform/Haptics.h"
@@ -19,48 +18,13 @@
 #include "platform/Presentation.h"
 #include "platform/Random.h"
 #include "platform/Tamber.h"
-#include "powerups/FastForwardController.h"
-#include "powerups/HazardManager.h"
-#include "powerups/PowerUpManager.h"
-#include "progression/GameManager.h"
 #include "services/AudioManager.h"
 #include "services/RemoteConfig.h"
 #include "services/ZUManager.h"
-#include "tutorial/Onboarding.h"
-#include "tutorial/Tutorial.h"
-#include "tutorial/TutorialManager.h"
-#include "tutorial/TutorialUi.h"
-#include "ui/HudUi.h"
 #include "util/ExtensionMethodsList.h"
-
-#if __has_include("ui/GameUi.h")
-#include "ui/GameUi.h"
-#define LF_HAS_GAME_UI 1
-#endif
-#if __has_include("progression/ProgressionStarsData.h")
-#include "progression/ProgressionStarsData.h"
-#define LF_HAS_STARS_DATA 1
-#endif
 
 namespace lf {
 
-namespace {
-
-EGameMode CurrentMode() {
-    const GameManager* gm = GameManager::Instance();
-    return gm ? gm->GameMode() : EGameMode::CAMPAIGN;
-}
-
-int CurrentLevelProgress() {
-    const GameManager* gm = GameManager::Instance();
-    return gm ? gm->LevelProgress() : 0;
-}
-
-void TellFastForward() {
-    if (auto* ff = GameObject::FindObjectOfType<FastForwardController>()) ff->OnLevelComplete();
-}
-
-}  // namespace
 
 LevelManager::LevelManager() {
     _buildings.reserve(10);
@@ -77,49 +41,33 @@ LevelManager::LevelManager() {
 // ---- lifecycle -----------------------------------------------------------------------------------------
 
 void LevelManager::Awake() {
-    onboarding = GameObject::FindObjectOfType<Onboarding>();
     if (LineRenderer* debug = debugLineRenderer.Get()) debug->SetEnabled(false);
-    Ref<LevelManager> self = this;
-    _puShownId = PowerUpManager::OnPowerUpTutorialShowed.Add([self] {
-        if (LevelManager* lm = self.Get()) lm->OnPowerUpTutorialShowed();
-    });
-    _puCompleteId = PowerUpManager::OnPowerUpTutorialComplete.Add([self] {
-        if (LevelManager* lm = self.Get()) lm->OnPowerUpTutorialComplete();
-    });
+    Created.Invoke(this);
 }
 
 void LevelManager::OnDestroySpecific() {
-    PowerUpManager::OnPowerUpTutorialShowed.Remove(_puShownId);
-    PowerUpManager::OnPowerUpTutorialComplete.Remove(_puCompleteId);
-    if (_flightWatchId) FlightModeController::UnregisterFromInGameDisconnection(_flightWatchId);
-    _flightWatchId = 0;
+    // A level that goes while paused gives the time back: the next scene must not start frozen.
+    if (_pauseCount > 0) {
+        _pauseCount = 0;
+        Time::SetTimeScale(_previousDisconnectedTimeScale);
+    }
 }
 
 void LevelManager::Start() {
-    GameManager* gm = GameManager::Instance();
-    if (!gm && requireGameManager) {
-        // A level scene opened by itself: remember it and go through the game flow.
-        GameManager::SetLevelProgress(LevelNumber);
-        Engine::Get().LoadScene(SceneNames::kMain);
-        return;
+    if (requireGameManager) {
+        // A level scene opened by itself: the game flow may take it over (it records the level and loads
+        // its own scene); then this one does not initialise.
+        StartedAlone.Invoke(this);
+        if (_abandoned) return;
     }
-    if (gm) gm->OnLevelLoaded(this);
     Init();
 }
 
 void LevelManager::Init() {
-    manager = GameManager::Instance();
-#ifdef LF_HAS_GAME_UI
-    if (!gameUi) gameUi = GameObject::FindObjectOfType<GameUi>();
-#endif
     if (!cursor) cursor = GameObject::FindObjectOfType<Cursor>();
     if (!gameCamera) gameCamera = GameObject::FindObjectOfType<GameCamera>();
-    if (!tutorial) tutorial = GameObject::FindObjectOfType<Tutorial>();
-    if (!hazardManager) hazardManager = GameObject::FindObjectOfType<HazardManager>();
-    if (Cursor* c = cursor.Get()) c->Init(this, gameUi.Get());
-    if (HudUi* hud = HudUi::Instance()) hud->Init(LevelNumber);
-    const GameManager* gm = manager.Get();
-    if (!gm || !gm->IsTutorial()) Tamber::ShowBanner();
+    if (Cursor* c = cursor.Get()) c->Init(this);
+    if (!context.isTutorial) Tamber::ShowBanner();
     StartRoutine(IDelayedInit());
 }
 
@@ -127,12 +75,13 @@ Routine LevelManager::IDelayedInit() {
     co_await NextFrame();
     co_await NextFrame();
     if (RemoteConfigLoader::Get<RemoteConfigSettings>().coinsOnLevels) AddCoinLine();
-    if (CurrentMode() == EGameMode::DAILY_CHALLENGE && bossPrefab) Instantiate(bossPrefab);
+    if (context.mode == EGameMode::DAILY_CHALLENGE && bossPrefab) Instantiate(bossPrefab);
 }
 
 // ---- registry ------------------------------------------------------------------------------------------
 
 void LevelManager::AddBuilding(Building* building) {
+    LF_ASSERT(building, "AddBuilding needs a building: call it from Building::Start");
     if (!building) return;
     _buildings.push_back(building);
     Ref<LevelManager> self = this;
@@ -141,38 +90,13 @@ void LevelManager::AddBuilding(Building* building) {
             if (LevelManager* lm = self.Get()) lm->OnBuildingCaptured(b, old, from);
         }));
 
-    if (!contextualAction) {
-        TutorialStep step = TutorialStep::NONE;
-        auto unseen = [](TutorialStep s) { return !TutorialManager::HasSeenTutorial(s); };
-        if (building->buildingType == BuildingType::ATTACK && unseen(TutorialStep::ATTACK))
-            step = TutorialStep::ATTACK;
-        else if (building->buildingType == BuildingType::DEFENSE && unseen(TutorialStep::DEFENSE))
-            step = TutorialStep::DEFENSE;
-        else if (building->buildingType == BuildingType::ATTACK_AND_DEFENSE &&
-                 unseen(TutorialStep::ATTACK_DEFENSE))
-            step = TutorialStep::ATTACK_DEFENSE;
-        else if (building->isMysteryBuilding && unseen(TutorialStep::MYSTERY))
-            step = TutorialStep::MYSTERY;
-        else if (building->isFlyingBuilding && unseen(TutorialStep::FLYING))
-            step = TutorialStep::FLYING;
-        if (step != TutorialStep::NONE) {
-            contextualAction = [self, step] {
-                LevelManager* lm = self.Get();
-                if (!lm) return;
-                // Disarm before the popup opens: its callback starts play, which must not find it armed.
-                lm->contextualAction = nullptr;
-                TutorialManager::SetTutorialSeen(step);
-                TutorialUi::ShowTutorial(step, [self] {
-                    if (LevelManager* l = self.Get()) l->OnPlayPressed(l->powerUpPlayerBuildings);
-                });
-            };
-        }
-    }
     if (GameCamera* cam = gameCamera ? gameCamera.Get() : GameObject::FindObjectOfType<GameCamera>())
         cam->FrameBuilding(building);
+    BuildingRegistered.Invoke(building);
 }
 
-void LevelManager::AddBot(Bot* bot) {
+void LevelManager::AddBot(LevelBot* bot) {
+    LF_ASSERT(bot, "AddBot needs a bot: call it from the bot's Start");
     if (bot) bots.push_back(bot);
 }
 
@@ -225,43 +149,83 @@ void LevelManager::OnPlayPressed(bool shouldPowerUpBuildings) {
     }
     startTime = lastCaptureInterstitialTime = Clock::Now();
     StartActivityTimer();
-    if (shouldPowerUpBuildings) StartRoutine(IStartPowerUp());
-    if (RemoteConfigLoader::Get<IncrementalConfig>().enabled) StartRoutine(IStartFloors());
 
     for (auto& ref : bots)
-        if (Bot* bot = ref.Get()) bot->Init();
+        if (LevelBot* bot = ref.Get()) bot->Init();
     for (auto& ref : _buildings)
         if (Building* b = ref.Get()) b->Init();
 
-    if (RemoteConfigLoader::Get<PowerUpsConfig>().IsEnabled ||
-        RemoteConfigLoader::Get<RemoteConfigSettings>().puShopFeedback)
-        if (PowerUpManager* pu = PowerUpManager::Instance()) pu->OnLevelStarted();
+    PlayStarted.InvokePhase(PlayStartPhase::PowerUps, this);
+    PlayStarted.InvokePhase(PlayStartPhase::Tutorials, this);
+    ZUManager::TrackGameStart(context.levelProgress);
 
-    if (Onboarding* o = onboarding.Get())
-        o->StartOnboarding();
-    else if (Tutorial* t = tutorial.Get())
-        t->StartTutorial(gameUi.Get());
-    ZUManager::TrackGameStart(CurrentLevelProgress());
-
+    // The counters start from zero before the hazards and the connection watch take the level.
     _nbBuildingsLost = 0;
     _connectionsCount = 0;
     _cutsCount = 0;
     _usedFreeze = _usedGoldenTower = _usedPower = _usedFastForward = false;
     _totalInactivityTime = _totalTime = _ffTime = _currentInactivityTime = 0;
-    if (HazardManager* h = hazardManager.Get()) h->Init();
-    if (_flightWatchId) FlightModeController::UnregisterFromInGameDisconnection(_flightWatchId);
-    Ref<LevelManager> self = this;
-    _flightWatchId = FlightModeController::RegisterToInGameDisconnection(
-        [self] {
-            if (LevelManager* lm = self.Get()) {
-                lm->_previousDisconnectedTimeScale = Time::timeScale();
-                Time::SetTimeScale(0);
-            }
-        },
-        [self] {
-            if (LevelManager* lm = self.Get()) Time::SetTimeScale(lm->_previousDisconnectedTimeScale);
-        });
+    PlayStarted.InvokePhase(PlayStartPhase::Hazards, this);
+    PlayStarted.InvokePhase(PlayStartPhase::ConnectionWatch, this);
     _playStarted = true;
+}
+
+void LevelManager::NotifyLevelBuilt() {
+    if (_builtFrame == 0) _builtFrame = Time::frameCount();
+}
+
+void LevelManager::Update() {
+    // What the loader made in a frame starts (and registers) at the start of the next one: from that
+    // frame's update on, the level is complete.
+    if (_levelReady || _builtFrame == 0 || Time::frameCount() <= _builtFrame) return;
+    _levelReady = true;
+    LevelReady.Invoke();
+}
+
+void LevelManager::ArmContextualAction(std::function<void(std::function<void()> startPlay)> action) {
+    if (!action) {
+        contextualAction = nullptr;
+        return;
+    }
+    Ref<LevelManager> self = this;
+    contextualAction = [self, action = std::move(action)] {
+        LevelManager* lm = self.Get();
+        if (!lm) return;
+        // Disarm before the step runs: its callback starts play, which must not find it armed.
+        lm->contextualAction = nullptr;
+        action([self] {
+            if (LevelManager* l = self.Get()) l->OnPlayPressed(l->powerUpPlayerBuildings);
+        });
+    };
+}
+
+void LevelManager::Pause() {
+    if (_pauseCount++ > 0) return;
+    _previousDisconnectedTimeScale = Time::timeScale();
+    Time::SetTimeScale(0);
+    Paused.Invoke();
+}
+
+void LevelManager::Resume() {
+    LF_ASSERT(_pauseCount > 0, "Resume without a matching Pause: every Pause is answered by one Resume");
+    if (_pauseCount == 0) return;
+    if (--_pauseCount > 0) return;
+    Time::SetTimeScale(_previousDisconnectedTimeScale);
+    Resumed.Invoke();
+}
+
+void LevelManager::HoldPlay() {
+    for (auto& ref : bots)
+        if (LevelBot* bot = ref.Get()) bot->Stop();
+    SetAllBuildingsCanUpdate(false);
+    if (Cursor* c = cursor.Get()) c->canInput = false;
+}
+
+void LevelManager::ReleasePlay() {
+    for (auto& ref : bots)
+        if (LevelBot* bot = ref.Get()) bot->Init();
+    SetAllBuildingsCanUpdate(true);
+    if (Cursor* c = cursor.Get()) c->canInput = true;
 }
 
 void LevelManager::SetAllBuildingsCanUpdate(bool canUpdate) {
@@ -298,7 +262,7 @@ double LevelManager::TimeElapsedSince(DateTime since) {
 void LevelManager::LateUpdate() {
     // Golden boost clock, on game time like the growth it speeds up.
     if (_goldenTowerBoostTimeLeft > 0) {
-        _goldenTowerBoostTimeLeft -= Time::deltaTime() * GameManager::GameSpeed();
+        _goldenTowerBoostTimeLeft -= Time::deltaTime() * BattleClock::GameSpeed();
         if (_goldenTowerBoostTimeLeft <= 0) {
             _goldenTowerBoostTimeLeft = 0;
             for (auto& ref : _buildings)
@@ -312,8 +276,7 @@ void LevelManager::LateUpdate() {
         }
     }
 
-    // Team totals. The HUD reads them when there is one; the domination share and the simulator read
-    // them always, so they are kept up to date with or without a game UI.
+    // Team totals, kept every frame: the HUD's share bar, the domination share and the simulator read them.
     for (auto& [team, score] : scoreMapping) score = 0;
     allBuildingsScore = 0;
     for (auto& ref : _buildings) {
@@ -323,20 +286,20 @@ void LevelManager::LateUpdate() {
         scoreMapping[b->team] += s;
         allBuildingsScore += s;
     }
-    if (gameUi)
-        if (HudUi* hud = HudUi::Instance()) hud->UpdateFill(scoreMapping, allBuildingsScore);
+    TeamScoresUpdated.Invoke(scoreMapping, allBuildingsScore);
 
     if (!cameraAnimated) {
         cameraAnimated = true;
-        if (GameCamera* cam = gameCamera.Get()) cam->AnimateIntoPos();
+        if (GameCamera* cam = gameCamera.Get()) cam->AnimateIntoPos(context.cameraHandOver.get());
     }
-    if (RemoteConfigLoader::Get<FSDuringGameplayConfig>().IsEnabled) CheckForIngameAds();
 }
 
 // ---- captures and the end ------------------------------------------------------------------------------
 
 void LevelManager::OnBuildingCaptured(Building* building, BuildingTeam oldTeam, Building* fromBuilding) {
+    LF_ASSERT(building, "a capture names the captured building");
     if (!building) return;
+    // Listeners hear of the capture first: battle mode's reactions and placings, the freeze offer.
     BuildingCaptured.Invoke(building, oldTeam, fromBuilding);
     AudioManager* audio = AudioManager::Instance();
     if (oldTeam == BuildingTeam::BLUE) {
@@ -347,41 +310,18 @@ void LevelManager::OnBuildingCaptured(Building* building, BuildingTeam oldTeam, 
         building->SetFreeze(false, Building::FreezeOrigin::POWER_UP);
     }
 
-    BattleModeManager* battle = BattleModeManager::Instance();
-    if (oldTeam != BuildingTeam::NONE && CurrentMode() == EGameMode::BATTLE && battle &&
-        Random::Value() > 0.66f) {
-        if (Random::Value() > 0.5f)
-            building->ShowReaction(battle->GetRandomSadFace());
-        else if (fromBuilding)
-            fromBuilding->ShowReaction(battle->GetRandomHappyFace());
-    }
-
     building->SetPowerUp(powerUpPlayerBuildings ? building->team == BuildingTeam::BLUE : false);
-    TryShowFreezeOffer();
 
     if (_gameFinished) return;
-    if (battle && CurrentMode() == EGameMode::BATTLE && oldTeam != BuildingTeam::NONE &&
-        std::none_of(_buildings.begin(), _buildings.end(),
-                     [oldTeam](const Ref<Building>& b) { return b && b->team == oldTeam; }))
-        battle->UpdatePosition(oldTeam);
-
     if (CheckVictory()) {
-        if (battle && CurrentMode() == EGameMode::BATTLE) battle->UpdatePosition(BuildingTeam::BLUE);
-        EndTutorials();
         _gameFinished = true;
         if (RemoteConfigLoader::Get<RemoteConfigSettings>().crownCollection) building->TopUp();
         OnLevelComplete();
     } else if (CheckDefeat()) {
-        EndTutorials();
         _gameFinished = true;
         OnLevelFailed();
     }
-    if (_gameFinished) {
-        EndTutorials();
-        SetAllBuildingsCanUpdate(false);
-    } else if (!RemoteConfigLoader::Get<FSDuringGameplayConfig>().IsEnabled) {
-        AttemptShowCaptureInterstitial();
-    }
+    if (_gameFinished) SetAllBuildingsCanUpdate(false);
 }
 
 int LevelManager::CountBuildings(BuildingTeam team) const {
@@ -404,8 +344,7 @@ bool LevelManager::CheckVictory() const {
         if (b->team == BuildingTeam::BLUE) ++p;
         if (IsEnemyTeam(b->team)) ++e;
     }
-    if (RemoteConfigLoader::Get<FinishConditionFasterConfig>().IsEnabled ||
-        CurrentMode() == EGameMode::BATTLE)
+    if (RemoteConfigLoader::Get<FinishConditionFasterConfig>().IsEnabled || context.mode == EGameMode::BATTLE)
         return e == 0;
     return p >= n - g;
 }
@@ -426,48 +365,65 @@ int LevelManager::CalculateStars(float totalTime, int buildingsLost) {
     return std::min(stars, 3);
 }
 
+void LevelManager::FillOutcome(LevelResult result) {
+    _outcome = LevelOutcome{};
+    _outcome.result = result;
+    _outcome.mode = context.mode;
+    _outcome.levelNumber = LevelNumber;
+    _outcome.levelProgress = context.levelProgress;
+    _outcome.isTutorial = context.isTutorial;
+    _outcome.totalTime = _totalTime;
+    _outcome.ffTime = _ffTime;
+    _outcome.totalInactivityTime = _totalInactivityTime;
+    _outcome.nbBuildingsLost = _nbBuildingsLost;
+    _outcome.stars = result == LevelResult::Won ? _lastStars : -1;
+    _outcome.connections = _connectionsCount;
+    _outcome.cuts = _cutsCount;
+    _outcome.usedFreeze = _usedFreeze;
+    _outcome.usedGoldenTower = _usedGoldenTower;
+    _outcome.usedPower = _usedPower;
+    _outcome.usedFastForward = _usedFastForward;
+}
+
 void LevelManager::OnLevelComplete() {
-    if (RemoteConfigLoader::Get<ProgressionStarsConfig>().enabled) {
+    const EGameMode mode = context.mode;
+    if (RemoteConfigLoader::Get<ProgressionStarsConfig>().enabled)
         _lastStars = CalculateStars(_totalTime, _nbBuildingsLost);
-#ifdef LF_HAS_STARS_DATA
-        ProgressionStarsData::SetStarsForLevel(LevelNumber, _lastStars);
-#endif
-    }
+    FillOutcome(LevelResult::Won);
+    LevelEnded.InvokePhase(LevelEndPhase::Tutorials, _outcome);
+    LevelEnded.InvokePhase(LevelEndPhase::Stars, _outcome);
     if (AudioManager* audio = AudioManager::Instance()) audio->StopSong(!Tamber::IsInterstitialAvailable());
-    const EGameMode mode = CurrentMode();
     if (mode == EGameMode::CAMPAIGN || mode == EGameMode::BATTLE) {
-        ZUManager::TrackGameEnd(true, CurrentLevelProgress());
+        ZUManager::TrackGameEnd(true, context.levelProgress);
         FoldInactivity();
         StopTimers();
-        if (GameManager* gm = GameManager::Instance()) gm->OnLevelCompleted();
-        TellFastForward();
+        FillOutcome(LevelResult::Won);
+        LevelEnded.InvokePhase(LevelEndPhase::Progress, _outcome);
+        LevelEnded.InvokePhase(LevelEndPhase::FastForward, _outcome);
         const auto& settings = RemoteConfigLoader::Get<RemoteConfigSettings>();
         if (settings.crownCollection || settings.prolongedWin) {
+            // The crown collection and the prolonged win play on without the player's input.
             if (Cursor* c = cursor.Get()) {
                 c->UnsubFromInput();
                 c->gameObject().SetActive(false);
             }
-            if (settings.crownCollection)
-                if (HudUi* hud = HudUi::Instance()) hud->ShowLevelComplete(true);
-            // The crown collection wait and the prolonged win are end sequences; they arrive with that
-            // feature and end, like the plain win, on the level-complete screen.
         }
-        ShowLevelCompleteScreen();
+        LevelEnded.InvokePhase(LevelEndPhase::Sequence, _outcome);
     } else if (mode == EGameMode::DAILY_CHALLENGE) {
         FoldInactivity();
         StopTimers();
-        if (DailyChallengesManager* daily = DailyChallengesManager::Instance()) daily->CompleteChallenge();
+        FillOutcome(LevelResult::Won);
+        LevelEnded.InvokePhase(LevelEndPhase::Progress, _outcome);
+        LevelEnded.InvokePhase(LevelEndPhase::Sequence, _outcome);
     }
-    LevelCompleted.Invoke();
+    LevelEnded.InvokePhase(LevelEndPhase::Observers, _outcome);
 }
 
-void LevelManager::ShowLevelCompleteScreen() {}  // the result screens fill this in; nothing to show yet
-
-// ---- in-level offers and boosts (that feature fills these in) -----------------------------------------
+// ---- coins -------------------------------------------------------------------------------------------
 
 std::vector<Coin*> LevelManager::AddCoinLine() {
     std::vector<Coin*> made;
-    if (const GameManager* gm = GameManager::Instance(); gm && gm->IsTutorial()) return made;
+    if (context.isTutorial) return made;
     Building* a = GetRandomBuilding();
     if (!a) return made;
     Building* b = ExtensionMethodsList::GetRandomValue(a->GetBuildingsInReach()).Get();
@@ -522,35 +478,22 @@ bool LevelManager::UnitsCollectCoins() {
     return lm && lm->_coinsToCollect > 0;
 }
 
-void LevelManager::CheckForIngameAds() {}               // does nothing in this build
-void LevelManager::AttemptShowCaptureInterstitial() {}  // does nothing in this build
-void LevelManager::TryShowFreezeOffer() {}              // does nothing in this build
-
-Routine LevelManager::IStartPowerUp() {
-    co_return;
-}  // does nothing in this build
-Routine LevelManager::IStartFloors() {
-    co_return;
-}  // does nothing in this build
-
 void LevelManager::OnLevelFailed() {
+    FillOutcome(LevelResult::Lost);
+    LevelEnded.InvokePhase(LevelEndPhase::Tutorials, _outcome);
     if (AudioManager* audio = AudioManager::Instance()) {
         audio->StopSong(true);
         audio->PlayLoss();
     }
-    ZUManager::TrackGameEnd(false, CurrentLevelProgress());
+    ZUManager::TrackGameEnd(false, context.levelProgress);
     FoldInactivity();
     StopTimers();
-    TellFastForward();
-    const EGameMode mode = CurrentMode();
-    if (mode == EGameMode::CAMPAIGN || mode == EGameMode::BATTLE)
-        if (GameManager* gm = GameManager::Instance()) gm->OnLevelFailed();
-    LevelFailed.Invoke();
-}
-
-void LevelManager::EndTutorials() {
-    if (Tutorial* t = tutorial.Get()) t->EndTutorial();
-    if (Onboarding* o = onboarding.Get()) o->EndOnboarding();
+    FillOutcome(LevelResult::Lost);
+    LevelEnded.InvokePhase(LevelEndPhase::FastForward, _outcome);
+    LevelEnded.InvokePhase(LevelEndPhase::Sequence, _outcome);
+    const EGameMode mode = context.mode;
+    if (mode == EGameMode::CAMPAIGN || mode == EGameMode::BATTLE) LevelEnded.InvokePhase(LevelEndPhase::Progress, _outcome);
+    LevelEnded.InvokePhase(LevelEndPhase::Observers, _outcome);
 }
 
 // ---- golden tower, power-ups, offers -------------------------------------------------------------------
@@ -585,18 +528,6 @@ void LevelManager::ResetCaptureInterstitialTime() {
     lastCaptureInterstitialTime = Clock::Now();
 }
 
-void LevelManager::OnPowerUpTutorialShowed() {
-    for (auto& ref : bots)
-        if (Bot* bot = ref.Get()) bot->Stop();
-    SetAllBuildingsCanUpdate(false);
-}
-
-void LevelManager::OnPowerUpTutorialComplete() {
-    for (auto& ref : bots)
-        if (Bot* bot = ref.Get()) bot->Init();
-    SetAllBuildingsCanUpdate(true);
-}
-
 void LevelManager::NotifyLinked(Building* from, Building* to) {
     BuildingLinked.Invoke(from, to);
 }
@@ -623,7 +554,7 @@ Routine LevelManager::IActivityTimer() {
         const auto step = static_cast<float>(now - last);
         last = now;
         _totalTime += step;
-        if (!GameManager::IsNormalSpeed()) _ffTime += step;
+        if (!BattleClock::IsNormalSpeed()) _ffTime += step;
     }
 }
 

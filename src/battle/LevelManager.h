@@ -1,9 +1,11 @@
 // The one controller of a loaded level: the registry of buildings and bots, the play start, per-team
-// score totals for the HUD, capture handling, victory and defeat, play-time and inactivity timers and
-// the golden-tower boost clock. Reached as LevelManager::Instance().
+// score totals, capture handling, victory and defeat, play-time and inactivity timers and the golden-tower
+// boost clock. Reached as LevelManager::Instance().
 //
-// Events for observers (the simulator writes them out): BuildingLinked / BuildingUnlinked for every
-// link made and removed, BuildingCaptured for every capture, LevelCompleted / LevelFailed at the end.
+// The battle knows nothing of the game around it. It announces what happens through the events below
+// and offers commands; the game flow, the features and the screens subscribe. Where the order of the
+// listeners matters (the play start, the end of a level), the event has phases, run in the order of
+// their enumeration, each phase's listeners in the order they subscribed.
 #pragma once
 
 #include <functional>
@@ -12,8 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "battle/LevelContext.h"
+#include "battle/LevelOutcome.h"
 #include "platform/Event.h"
 #include "platform/Object.h"
+#include "platform/PhasedEvent.h"
 #include "platform/Prefab.h"
 #include "platform/Routine.h"
 #include "platform/Time.h"
@@ -22,17 +27,34 @@
 
 namespace lf {
 
-class Bot;
 class Building;
 class Coin;
 class Cursor;
 class GameCamera;
-class GameManager;
-class GameUi;
-class HazardManager;
+class LevelBot;
 class LineRenderer;
-class Onboarding;
-class Tutorial;
+
+// The steps of the play start that the game around the level takes part in, in running order.
+enum class PlayStartPhase {
+    PowerUps,         // the power-up bar takes the level (when power-ups or the shop feedback are on)
+    Tutorials,        // the level's onboarding script, else its guided tutorial
+    Hazards,          // after the level's counters are reset: the hazard clocks start
+    ConnectionWatch,  // the offline blocker watches the connection while the level plays
+};
+
+// The steps of the end of a level, in running order. A win runs Tutorials, Stars, then (campaign and
+// battle) Progress, FastForward, Sequence; (daily challenge) Progress. A loss runs Tutorials, then
+// FastForward, Sequence, Progress: the game-over screen is up before the flow hears the result. Every
+// end closes with Observers. The level's own steps (music, publisher tracking, timers, cursor) run
+// between the phases at their places.
+enum class LevelEndPhase {
+    Tutorials,    // the tutorial and the onboarding end
+    Stars,        // saved records of the result (the stars of a win)
+    Progress,     // the game flow: progress, streak and the shared level events; daily completion
+    FastForward,  // the fast-forward button is told
+    Sequence,     // end sequences and result screens
+    Observers,    // tools, analytics and anything that only watches
+};
 
 class LevelManager : public SingletonMB<LevelManager> {
 public:
@@ -40,20 +62,18 @@ public:
 
     // ---- state, in the order the game's data model lists it ------------------------------------------
     std::vector<Ref<Building>> _buildings;
-    std::vector<Ref<Bot>> bots;
+    std::vector<Ref<LevelBot>> bots;
     bool powerUpPlayerBuildings = false;
     bool showedFreeze = false;
     bool willShowCaptureInterstitial = false;
-    Ref<Onboarding> onboarding;
     Ref<Cursor> cursor;
-    Ref<Tutorial> tutorial;
     Ref<LineRenderer> debugLineRenderer;
     Prefab coinPrefab;
     Prefab bossPrefab;
     int LevelNumber = 1;
     Ref<GameCamera> gameCamera;
-    Ref<GameManager> manager;
-    Ref<GameUi> gameUi;
+    // What the game flow chose this level with (set by the level composition before the scene starts).
+    LevelContext context;
     bool cameraAnimated = false;
     std::map<BuildingTeam, int> scoreMapping;
     std::map<BuildingTeam, AvatarCustomizaion> avatarCustomizationMap;
@@ -80,18 +100,27 @@ public:
     int _nbBuildingsLost = 0;
     float _goldenTowerBoostTimeLeft = 0;
     float _goldenTowerNextHapticTime = 0;
-    float _previousDisconnectedTimeScale = 1;
-    Ref<HazardManager> hazardManager;
+    float _previousDisconnectedTimeScale = 1;  // the time scale found by the first Pause
 
-    // ---- observer events ---------------------------------------------------------------------------
+    // ---- what the level announces ------------------------------------------------------------------------
+    // Raised when a level controller wakes: the features that take part in every level subscribe to its
+    // events here (with the controller as owner, so nothing outlives the level).
+    static inline Event<LevelManager*> Created;
+    // Raised when the level starts and no game flow has claimed it (see Abandon).
+    static inline Event<LevelManager*> StartedAlone;
+    Event<Building*> BuildingRegistered;          // after AddBuilding put it in the registry
+    Event<> LevelReady;                           // the level is built and everything in it has started
+    PhasedEvent<PlayStartPhase, LevelManager*> PlayStarted;
+    Event<> Paused;                               // the level's time stopped (see Pause)
+    Event<> Resumed;                              // and runs again
     Event<Building*, Building*> BuildingLinked;    // (source, target), after the link is in place
     Event<Building*, Building*> BuildingUnlinked;  // (source, target), after the link is gone
     Event<Building*, BuildingTeam, Building*> BuildingCaptured;  // relayed from Building::OnCaptured
-    Event<> LevelCompleted;      // the level was won (after GameFinished is set)
-    Event<> LevelFailed;         // the level was lost
-    Event<Coin*> CoinCollected;  // a coin of the line or of a building was collected, before it flies off
+    Event<Coin*> CoinCollected;  // a coin was collected (null: a building without a coin object paid)
+    Event<const std::map<BuildingTeam, int>&, int> TeamScoresUpdated;  // every frame, the team totals
     Event<> GoldenBoostStarted;  // after every player building took the boost
     Event<> GoldenBoostEnded;    // after every building dropped it
+    PhasedEvent<LevelEndPhase, const LevelOutcome&> LevelEnded;
 
     LevelManager();
 
@@ -113,11 +142,15 @@ public:
     bool UsedGoldenTower() const { return _usedGoldenTower; }
     bool UsedPower() const { return _usedPower; }
     bool UsedFastForward() const { return _usedFastForward; }
-    bool PlayStarted() const { return _playStarted; }
+    bool IsPlayStarted() const { return _playStarted; }
+    EGameMode GameMode() const { return context.mode; }
+    bool IsPaused() const { return _pauseCount > 0; }
+    // The outcome of the finished level (valid once GameFinished).
+    const LevelOutcome& Outcome() const { return _outcome; }
 
     // ---- registry ----------------------------------------------------------------------------------
     void AddBuilding(Building* building);
-    void AddBot(Bot* bot);
+    void AddBot(LevelBot* bot);
     Building* GetBuildingByID(int buildingId) const;
     Building* GetRandomBuilding() const;
     Building* GetRandomBuilding(const Building* exclude) const;
@@ -127,6 +160,22 @@ public:
 
     // ---- play --------------------------------------------------------------------------------------
     void OnPlayPressed(bool shouldPowerUpBuildings);
+    // The level loader: it has made everything (buildings, obstacles, bots). LevelReady follows at the
+    // next frame's update, when all of it has started and registered.
+    void NotifyLevelBuilt();
+    bool IsLevelReady() const { return _levelReady; }
+    // Stops the level's time (time scale 0) until every Pause has been matched by a Resume; the time
+    // scale found at the first Pause comes back at the last Resume, so a pause over a fast level resumes
+    // fast. Paused and Resumed are raised at the first and the last.
+    void Pause();
+    void Resume();
+    // Holds the level while a popup over it explains something: bots stop and buildings stop growing;
+    // ReleasePlay starts them again.
+    void HoldPlay();
+    void ReleasePlay();
+    // Arms the step that runs instead of the next play start (a first-time tutorial popup). The step gets
+    // a function that starts play for real when it is done.
+    void ArmContextualAction(std::function<void(std::function<void()> startPlay)> action);
     void SetAllBuildingsCanUpdate(bool canUpdate);
     void ClearAllBuildingsInRangeCache();
     float GetTeamNormalizedScore(BuildingTeam team);
@@ -159,16 +208,9 @@ public:
     // Whether a player's unit needs its collider now: only while line coins are left to pick up, so
     // levels without coins keep their units out of the physics world.
     static bool UnitsCollectCoins();
-    // In-level offers, filled in by that feature: the timed interstitial check (every frame), the
-    // interstitial after a capture, and the freeze offer (on every capture, before the end is judged).
-    void CheckForIngameAds();
-    void AttemptShowCaptureInterstitial();
-    void TryShowFreezeOffer();
     void FreezeOpponentBuildings();
     void UnfreezeBuildings();
     void ResetCaptureInterstitialTime();
-    void OnPowerUpTutorialShowed();
-    void OnPowerUpTutorialComplete();
     // Link bookkeeping, called by Building.
     void NotifyLinked(Building* from, Building* to);
     void NotifyUnlinked(Building* from, Building* to);
@@ -180,11 +222,15 @@ public:
     void StopActivityTimer();
 
     // ---- lifecycle ---------------------------------------------------------------------------------
-    // Without a game flow object the level cannot play by itself: Start then records the level and loads
-    // "Main". Tests and tools that drive a level alone turn this off.
+    // A level scene opened by itself cannot play: when it starts, StartedAlone lets the game flow take it
+    // over (it records the level and loads its own scene). Tests and tools that drive a level alone turn
+    // this off.
     bool requireGameManager = true;
+    // The game flow claimed a level that started alone: it will not initialise.
+    void Abandon() { _abandoned = true; }
     void Awake() override;
     void Start() override;
+    void Update() override;      // the ready signal, before anything of the frame acts
     void LateUpdate() override;  // after every building grew this frame
     void OnDestroySpecific() override;
 
@@ -195,19 +241,17 @@ private:
     Routine IInactivityTimer();
     void FoldInactivity();
     void StopTimers();
-    void EndTutorials();
-    void ShowLevelCompleteScreen();
-    // Level-start boosts, filled in by the in-level offers: the start power-up and the start floors.
-    Routine IStartPowerUp();
-    Routine IStartFloors();
+    void FillOutcome(LevelResult result);
     int CountBuildings(BuildingTeam team) const;
 
     int _coinsToCollect = 0;
-    int _flightWatchId = 0;
     int _lastStars = -1;
-    int _puShownId = 0;
-    int _puCompleteId = 0;
     bool _playStarted = false;
+    bool _levelReady = false;
+    uint64_t _builtFrame = 0;  // the frame the loader finished in (0: not yet)
+    bool _abandoned = false;
+    int _pauseCount = 0;
+    LevelOutcome _outcome;
     double _activityLastStep = 0;
     std::vector<int> _captureSubscriptions;  // OnCaptured listener ids, same index as _buildings
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/Bot.h"
 #include "battle/BattlePrefabs.h"
 #include "battle/Building.h"
 #include "battle/LevelManager.h"
@@ -12,13 +13,8 @@
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
-#include "progression/GameManager.h"
 #include "services/RemoteConfig.h"
 
-#if __has_include("ai/Bot.h")
-#include "ai/Bot.h"
-#define LF_HAVE_BOT 1
-#endif
 
 namespace lf {
 
@@ -35,38 +31,19 @@ void JSONLevelLoader::Start() {
     if (!_generated) GenerateLevel();
 }
 
-int JSONLevelLoader::CurrentLevelProgress() const {
-    if (levelProgress) return *levelProgress;
-    if (GameManager* gm = GameManager::Instance()) return gm->LevelProgress();
-    return 0;
-}
-
-std::optional<int> JSONLevelLoader::CurrentCatalogueLevelCount() const {
-    if (catalogueLevelCount) return *catalogueLevelCount;
-    if (GameManager* gm = GameManager::Instance())
-        if (const LevelJsonCategory* c = gm->GetLevelJsonCategory()) return c->GetLevelCount();
-    return std::nullopt;
-}
-
 bool JSONLevelLoader::GenerateLevel() {
     _generated = true;
-    // 1. The text: the explicit document, else today's challenge in a daily challenge, else the game
-    // flow's current level.
-    std::string text = levelData;
-    std::string name = levelName;
-    if (text.empty()) {
-        if (GameManager* gm = GameManager::Instance()) {
-            if (gm->GameMode() == EGameMode::DAILY_CHALLENGE && s_dailyChallengeLevelProvider) {
-                LevelText daily = s_dailyChallengeLevelProvider();
-                text = std::move(daily.text);
-                if (name.empty()) name = std::move(daily.name);
-            }
-            if (text.empty()) {
-                text = gm->CurrentLevelData();
-                if (name.empty()) name = gm->CurrentLevelName();
-            }
+    // 1. The text: today's challenge in a daily challenge, else the request's document.
+    std::string text;
+    std::string name = request.levelName;
+    if (request.context.mode == EGameMode::DAILY_CHALLENGE && request.dailyChallengeLevel) {
+        LevelRequest::LevelText daily = request.dailyChallengeLevel();
+        if (!daily.text.empty()) {
+            text = std::move(daily.text);
+            if (!daily.name.empty()) name = std::move(daily.name);
         }
     }
+    if (text.empty()) text = request.levelData;
     if (name.empty()) name = "level";
     if (text.empty()) {
         _error = name + ": there is no level document to load";
@@ -87,7 +64,10 @@ bool JSONLevelLoader::GenerateLevel() {
     GenerateBuildings(*layout);
     GenerateObstacles(*layout);
     GenerateGoldenTower(*layout);
-    if (createBots && !layout->bots.empty()) StartRoutine(IGenerateBotsNextFrame(*layout));
+    if (request.createBots && !layout->bots.empty())
+        StartRoutine(IGenerateBotsNextFrame(std::move(*layout)));
+    else if (LevelManager* lm = LevelManager::Instance())
+        lm->NotifyLevelBuilt();
     _loaded = true;
     return true;
 }
@@ -112,8 +92,8 @@ const Prefab& JSONLevelLoader::GetBuildingSkin(BuildingType type, BuildingTeam t
     const auto& skins = RemoteConfigLoader::Get<BuildingSkinsConfig>();
     const bool skinned = (skins.IsEnabled && team == BuildingTeam::BLUE) ||
                          (team == BuildingTeam::NONE && skins.SkinOnNeutralBuildings);
-    if (skinned && s_buildingSkinProvider)
-        if (const Prefab* p = s_buildingSkinProvider(type); p && *p) return *p;
+    if (skinned && request.buildingSkin)
+        if (const Prefab* p = request.buildingSkin(type); p && *p) return *p;
     return GetBuildingClassicSkin(type);
 }
 
@@ -128,7 +108,7 @@ void JSONLevelLoader::GenerateBuildings(const LevelLayout& layout) {
         GameObject* go = Instantiate(tmpl, layout.buildings_pos[i], Quaternion(1, 0, 0, 0));
         Building* b = go ? go->GetComponent<Building>() : nullptr;
         if (!b) {
-            Log::Errorf("{}: the template '{}' for buildings[{}] makes no building", levelName, tmpl.name, i);
+            Log::Errorf("{}: the template '{}' for buildings[{}] makes no building", request.levelName, tmpl.name, i);
             if (go) GameObject::Destroy(go);
             continue;
         }
@@ -141,8 +121,8 @@ void JSONLevelLoader::GenerateBuildings(const LevelLayout& layout) {
         if (team != BuildingTeam::NONE) owned.push_back(b);
     }
     if (layout.isVariationPossible) {
-        const std::optional<int> count = CurrentCatalogueLevelCount();
-        if (count && CurrentLevelProgress() > *count) SwitchAllBuildings(owned);
+        const std::optional<int> count = request.catalogueLevelCount;
+        if (count && request.context.levelProgress > *count) SwitchAllBuildings(owned);
     }
 }
 
@@ -214,7 +194,7 @@ const std::vector<Vector3>& JSONLevelLoader::GoldenTowerCandidates() {
 void JSONLevelLoader::GenerateGoldenTower(const LevelLayout& layout) {
     const auto& cfg = RemoteConfigLoader::Get<GoldenTowerConfig>();
     if (!cfg.IsEnabled) return;
-    const int level = CurrentLevelProgress();
+    const int level = request.context.levelProgress;
     if (std::find(cfg.ExcludedLevels.begin(), cfg.ExcludedLevels.end(), level) != cfg.ExcludedLevels.end())
         return;
 
@@ -264,10 +244,10 @@ void JSONLevelLoader::GenerateGoldenTower(const LevelLayout& layout) {
 Routine JSONLevelLoader::IGenerateBotsNextFrame(LevelLayout layout) {
     co_await NextFrame();
     GenerateBots(layout);
+    if (LevelManager* lm = LevelManager::Instance()) lm->NotifyLevelBuilt();
 }
 
 void JSONLevelLoader::GenerateBots(const LevelLayout& layout) {
-#ifdef LF_HAVE_BOT
     for (const LevelBotData& entry : layout.bots) {
         GameObject* go = GameObject::Create(Bot::ObjectNameForTeam(entry.Team()));
         Bot* bot = go->AddComponent<Bot>();
@@ -276,11 +256,6 @@ void JSONLevelLoader::GenerateBots(const LevelLayout& layout) {
         bot->Init();
         _bots.push_back(bot);
     }
-#else
-    if (!layout.bots.empty())
-        Log::Warningf("{}: {} bot record(s) skipped: this build has no computer opponents", levelName,
-                      layout.bots.size());
-#endif
 }
 
 }  // namespace lf

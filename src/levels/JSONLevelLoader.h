@@ -1,9 +1,10 @@
 // Builds a level scene from a level document when the scene starts: the buildings (with the replay
 // shuffle of their owners), the obstacles, the golden tower, and one frame later the computer opponents.
 //
-// The document comes from the game flow (its current level text), or, when `levelData` is set, from
-// there (the simulator, tools and tests give a file directly). A document that cannot be used is
-// reported once (Log::Error with the file name and the problem, and `LoadError()`) and nothing is built.
+// Everything comes from the level request (see LevelRequest.h): the document, the level's numbers and
+// mode, the skin and daily-challenge providers. A document that cannot be used is reported once
+// (Log::Error with the file name and the problem, and `LoadError()`) and nothing is built. After its last
+// step the loader tells the level controller the level is built (LevelManager::NotifyLevelBuilt).
 #pragma once
 
 #include <functional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "levels/LevelLayout.h"
+#include "levels/LevelRequest.h"
 #include "platform/Component.h"
 #include "platform/Object.h"
 #include "platform/Prefab.h"
@@ -43,28 +45,8 @@ public:
         bool IsFlying = false;
     };
 
-    // ---- where the document and the level facts come from ---------------------------------------------
-    // An explicit document (and its name for messages); empty: the game flow's current level.
-    std::string levelData;
-    std::string levelName;
-    // Level progress and catalogue size for the shuffle and golden tower rules; unset: the game flow's.
-    std::optional<int> levelProgress;
-    std::optional<int> catalogueLevelCount;
-    // Whether the bot records create their bots (the simulator's --no-bots turns it off).
-    bool createBots = true;
-
-    // The equipped building skin's template for a building type, supplied by the customization code when
-    // it exists; unset or returning null: the classic templates.
-    static inline std::function<const Prefab*(BuildingType)> s_buildingSkinProvider;
-
-    // Today's daily challenge document (text and name) for DAILY_CHALLENGE levels, supplied by the daily
-    // challenges when they exist (their catalogue's entry for today's number - 1); unset or empty text:
-    // the game flow's current level is played.
-    struct LevelText {
-        std::string text;
-        std::string name;
-    };
-    static inline std::function<LevelText()> s_dailyChallengeLevelProvider;
+    // What to build.
+    LevelRequest request;
 
     // Fills the templates with the battle's classic ones (BattlePrefabs).
     void UseClassicTemplates();
@@ -99,9 +81,9 @@ public:
     const std::vector<Ref<Bot>>& CreatedBots() const { return _bots; }
 
 private:
+    // The bots one frame after the buildings: their steps name buildings by id, so every building must
+    // have registered.
     Routine IGenerateBotsNextFrame(LevelLayout layout);
-    int CurrentLevelProgress() const;
-    std::optional<int> CurrentCatalogueLevelCount() const;
 
     bool _generated = false;
     bool _loaded = false;

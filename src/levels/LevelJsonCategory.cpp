@@ -11,7 +11,6 @@
 #include "platform/Random.h"
 #include "platform/Resources.h"
 #include "platform/Tamber.h"
-#include "progression/GameManager.h"
 #include "services/RemoteConfig.h"
 
 namespace lf {
@@ -169,12 +168,6 @@ const std::vector<LevelDocumentPtr>& LevelJsonCategory::LevelDatasReorder() cons
 }
 
 // ---- queries ----------------------------------------------------------------------------------------------
-
-LevelDocumentPtr LevelJsonCategory::GetCurrentLevelData() const {
-    if (GameManager* gm = GameManager::Instance())
-        return GetCurrentLevelData(gm->LevelProgress(), gm->GameMode());
-    return GetCurrentLevelData(0, EGameMode::CAMPAIGN);
-}
 
 LevelDocumentPtr LevelJsonCategory::GetCurrentLevelData(int levelProgress, EGameMode mode) const {
     if (mode == EGameMode::BATTLE) return GetBattleModeLevel();

@@ -78,10 +78,8 @@ public:
     void ClearReorderCache() const { _levelDatasReorder.clear(); }
 
     // ---- queries ----------------------------------------------------------------------------------------
-    // The document of the current level of the game flow (its LevelProgress and mode); none when the
-    // level number is below the onboarding count. With no game flow: level 0 in the campaign.
-    LevelDocumentPtr GetCurrentLevelData() const;
-    // The same for an explicit level number and mode.
+    // The document of a level number in a mode (the game flow passes its LevelProgress and mode); none
+    // when the level number is below the onboarding count.
     virtual LevelDocumentPtr GetCurrentLevelData(int levelProgress, EGameMode mode) const;
     LevelDocumentPtr GetLevelDataByLevelIndex(int index) const;
     int GetLevelCount() const { return static_cast<int>(LevelDatasReorder().size()); }

@@ -11,7 +11,7 @@
 
 namespace lf {
 
-LevelScene BuildLevelScene(const LevelSceneRequest& request) {
+LevelScene BuildLevelScene(const LevelRequest& request) {
     LevelScene scene;
     scene.materials = BattlePrefabs::CreateMaterialsManager();
 
@@ -25,7 +25,8 @@ LevelScene BuildLevelScene(const LevelSceneRequest& request) {
 
     GameObject* lmObject = GameObject::Create("LevelManager");
     LevelManager* lm = lmObject->AddComponent<LevelManager>();
-    lm->LevelNumber = request.levelNumber;
+    lm->LevelNumber = request.context.levelNumber;
+    lm->context = request.context;
     lm->gameCamera = camera;
     lm->cursor = cursor;
     scene.levelManager = lm;
@@ -33,14 +34,9 @@ LevelScene BuildLevelScene(const LevelSceneRequest& request) {
     GameObject* loaderObject = GameObject::Create("JSONLevelLoader");
     JSONLevelLoader* loader = loaderObject->AddComponent<JSONLevelLoader>();
     loader->UseClassicTemplates();
-    loader->levelData = request.levelData;
-    loader->levelName = request.levelName;
+    loader->request = request;
     scene.loader = loader;
     return scene;
-}
-
-void BuildLevelSceneForGameFlow(const LevelSceneRequest& request) {
-    BuildLevelScene(request);
 }
 
 }  // namespace lf

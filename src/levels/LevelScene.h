@@ -1,10 +1,10 @@
-// Composes a level scene: the team materials, the level controller, the level camera, the player's
-// input and the level loader on a document. The game flow registers BuildLevelScene as its level scene
-// builder; the simulator, tests and benchmarks call it directly.
+// Composes a level scene from a level request: the team materials, the level controller with the
+// request's context, the level camera, the player's input and the level loader. The game flow builds
+// its level scenes with it; the simulator, tests and benchmarks call it directly.
 #pragma once
 
+#include "levels/LevelRequest.h"
 #include "platform/Object.h"
-#include "progression/GameFlowScenes.h"
 
 namespace lf {
 
@@ -23,10 +23,8 @@ struct LevelScene {
 };
 
 // Creates the scene objects. The loader builds the map when the scene starts (its first frame); the
-// buildings register with the level controller on the frame after.
-LevelScene BuildLevelScene(const LevelSceneRequest& request);
-
-// The same with the signature of GameFlowScenes::SetLevelSceneBuilder.
-void BuildLevelSceneForGameFlow(const LevelSceneRequest& request);
+// buildings register with the level controller on the frame after, and the level announces it is ready
+// (LevelManager::LevelReady) once the bots have started too.
+LevelScene BuildLevelScene(const LevelRequest& request);
 
 }  // namespace lf

@@ -35,6 +35,9 @@ public:
     void StopAllRoutines();
 
     // Lifecycle calls, overridden by behaviours.
+    // Attached: the component was just added to its object, active or not, before its Awake. For engine
+    // bases (the scene-wide singletons register here); behaviours use Awake.
+    virtual void Attached() {}
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}

@@ -37,6 +37,7 @@ void GameObject::Attach(std::unique_ptr<Component> c, bool updates, bool lateUpd
     raw->owner_ = this;
     components_.push_back(std::move(c));
     Engine::Get().AttachComponent(raw, updates, lateUpdates);
+    raw->Attached();
     if (activeInHierarchy_ && !destroying_) {
         raw->awoken_ = true;
         raw->Awake();

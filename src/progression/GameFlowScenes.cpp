@@ -9,10 +9,7 @@
 #include "platform/Resources.h"
 #include "progression/GameManager.h"
 
-#if __has_include("levels/LevelScene.h")
 #include "levels/LevelScene.h"
-#define LF_HAS_LEVEL_SCENE 1
-#endif
 #include "services/Preload.h"
 #include "services/RemoteConfig.h"
 
@@ -25,27 +22,25 @@ LevelSceneBuilder& Builder() {
     return builder;
 }
 
-// Without the level scene composition: the controller and the loader alone.
-[[maybe_unused]] void BuildBareLevelScene(const LevelSceneRequest& request) {
-    GameObject* level = GameObject::Create("LevelManager");
-    level->AddComponent<LevelManager>()->LevelNumber = request.levelNumber;
-    GameObject* loaderObject = GameObject::Create("JSONLevelLoader");
-    auto* loader = loaderObject->AddComponent<JSONLevelLoader>();
-    loader->UseClassicTemplates();
-    loader->levelData = request.levelData;
-    loader->levelName = request.levelName;
-}
-
-void BuildLevel(const LevelSceneRequest& request) {
+void BuildLevel(const LevelRequest& request) {
     if (Builder()) {
         Builder()(request);
         return;
     }
-#ifdef LF_HAS_LEVEL_SCENE
-    BuildLevelSceneForGameFlow(request);
-#else
-    BuildBareLevelScene(request);
-#endif
+    BuildLevelScene(request);
+}
+
+// Listens for level scenes that start with no game flow (installed once per process).
+void WatchLevelsOpenedAlone() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    LevelManager::StartedAlone.Add([](LevelManager* level) {
+        if (!level || GameManager::Instance()) return;
+        level->Abandon();
+        GameManager::SetLevelProgress(level->LevelNumber);
+        Engine::Get().LoadScene(SceneNames::kMain);
+    });
 }
 
 }  // namespace
@@ -75,28 +70,30 @@ void Register() {
     engine.RegisterScene(SceneNames::kPreload, [] { BuildPreload(); });
     engine.RegisterScene(SceneNames::kMain, [] { BuildMain(); });
     engine.RegisterScene(SceneNames::kJsonLevels, [] {
-        LevelSceneRequest request;
-        request.sceneName = SceneNames::kJsonLevels;
+        // The document the flow chose; the level number follows the campaign, so the streak threshold,
+        // the hazard lists and the HUD label see the number the player is on.
         if (GameManager* gm = GameManager::Instance()) {
-            // The document the flow chose; the level number follows the campaign, so the streak threshold,
-            // the hazard lists and the HUD label see the number the player is on.
-            request.levelData = gm->CurrentLevelData();
-            request.levelName = gm->CurrentLevelName();
-            request.levelNumber = gm->LevelProgress();
+            BuildLevel(gm->MakeLevelRequest(SceneNames::kJsonLevels));
+            return;
         }
+        LevelRequest request;
+        request.sceneName = SceneNames::kJsonLevels;
         BuildLevel(request);
     });
     engine.RegisterScene(std::string(SceneNames::kLevelPrefix) + "0", [] {
-        LevelSceneRequest request;
-        request.sceneName = std::string(SceneNames::kLevelPrefix) + "0";
+        const std::string scene = std::string(SceneNames::kLevelPrefix) + "0";
+        LevelRequest request;
+        if (GameManager* gm = GameManager::Instance()) request = gm->MakeLevelRequest(scene);
+        request.sceneName = scene;
         request.levelName = kLevel0Document;
-        request.levelNumber = 0;
+        request.context.levelNumber = 0;
         if (auto text = Resources::LoadText(std::string("levels/") + kLevel0Document))
             request.levelData = std::move(*text);
         else
             Log::Errorf("The first level cannot be built: {} is missing", kLevel0Document);
         BuildLevel(request);
     });
+    WatchLevelsOpenedAlone();
 }
 
 }  // namespace GameFlowScenes

@@ -10,24 +10,20 @@
 #include <functional>
 #include <string>
 
+#include "levels/LevelRequest.h"
+
 namespace lf {
 
-// What a level scene is built from: the document text and its name (for messages).
-struct LevelSceneRequest {
-    std::string sceneName;  // "JSONLevels", "Level_0", …
-    std::string levelData;  // empty: the loader reads the game flow's current level
-    std::string levelName;
-    int levelNumber = 1;  // the scene's LevelNumber
-};
-
-using LevelSceneBuilder = std::function<void(const LevelSceneRequest&)>;
+using LevelSceneBuilder = std::function<void(const LevelRequest&)>;
 
 namespace GameFlowScenes {
 
 // The built-in first level's document (a file of data/levels/).
 inline constexpr const char* kLevel0Document = "Level_0.json";
 
-// Registers every scene above. Call after Engine::Reset (scenes are part of the engine's world).
+// Registers every scene above, and the rule for a level scene opened with no game flow (it records the
+// level's number and opens "Main", which plays it). Call after Engine::Reset (scenes are part of the
+// engine's world).
 void Register();
 // The function that composes a level scene; without one, the standard composition (levels/LevelScene.h).
 void SetLevelSceneBuilder(LevelSceneBuilder builder);

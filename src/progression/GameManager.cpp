@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "battle/LevelManager.h"
 #include "levels/LevelCohortCategory.h"
 #include "levels/LevelLayout.h"
 #include "platform/Camera.h"
@@ -16,11 +17,7 @@
 #include "platform/Tamber.h"
 #include "services/PrefsKeys.h"
 #include "services/RemoteConfig.h"
-
-#if __has_include("battle/LevelManager.h")
-#include "battle/LevelManager.h"
-#define LF_HAS_LEVEL_MANAGER 1
-#endif
+#include "tutorial/FirstTimeTutorials.h"
 
 namespace lf {
 
@@ -39,10 +36,10 @@ void GameManager::SetCohortCategoryOverride(std::function<const LevelCohortCateg
 }
 
 void GameManager::ResetShared() {
-    s_gameSpeed = _NORMAL_GAME_SPEED;
+    BattleClock::Reset();
     s_HasRestart = false;
     s_HasRetry = false;
-    BONUS_LEVEL_STEP = INT_MAX;
+    PlayerProgress::BONUS_LEVEL_STEP = INT_MAX;
     EventOnLevelComplete.Clear();
     EventOnLevelSkipped.Clear();
     EventOnLevelFail.Clear();
@@ -60,24 +57,24 @@ void GameManager::Awake() {
             return;
         }
     }
-    {
-        std::lock_guard lock(_lock);
-        _instance = this;
-    }
     GameObject::DontDestroyOnLoad(&gameObject());
-    _sceneListener = Engine::Get().OnSceneLoaded.Add([this](const std::string&) { ++_sceneLoads; });
+    // The balances travel with the flow.
+    _wallet = gameObject().GetComponent<Wallet>();
+    if (!_wallet) _wallet = gameObject().AddComponent<Wallet>();
+    Ref<GameManager> self = this;
+    _levelCreatedListener = LevelManager::Created.Add([self](LevelManager* level) {
+        if (GameManager* gm = self.Get(); gm && level) gm->Watch(level);
+    });
     Init();
 }
 
 void GameManager::Init() {
     Tamber::ShowGDPRBanner();
+    FirstTimeTutorials::Install();
     // The timed rewards, battle mode, skins, daily challenges and the screens hook in here as they arrive;
     // until then the flow runs without them.
-    _highestLevelProgress = PrefsKeys::HighestLevelProgress.Get();
-    _levelProgress = PrefsKeys::CurrentLevel.Get();
-    _coins = PrefsKeys::Coins.Get();
-    _crowns = PrefsKeys::Crowns.Get();
-    _levelsUntilBonusLevel = BONUS_LEVEL_STEP;
+    _progress.Load();
+    if (Wallet* w = _wallet.Get()) w->Reload();
     _hapticsActive = PrefsKeys::HapticsActive.Get() == 1;
     Haptics::SetEnabled(_hapticsActive);
     _gameMode = EGameMode::CAMPAIGN;
@@ -95,7 +92,7 @@ void GameManager::Start() {
         GameObject::Destroy(&gameObject());
         return;
     }
-    if (_levelProgress == 0 || IsOnboarding(_levelProgress))
+    if (LevelProgress() == 0 || IsOnboarding(LevelProgress()))
         OnStartButtonPressed();
     else
         LoadScene();
@@ -103,7 +100,7 @@ void GameManager::Start() {
 
 void GameManager::OnDestroySpecific() {
     if (_isDuplicate) return;
-    Engine::Get().OnSceneLoaded.Remove(_sceneListener);
+    LevelManager::Created.Remove(_levelCreatedListener);
     EventOnLevelComplete.Clear();
     EventOnLevelFail.Clear();
     EventOnGameModeChanged.Clear();
@@ -112,110 +109,10 @@ void GameManager::OnDestroySpecific() {
 // ---- progress ---------------------------------------------------------------------------------------------
 
 void GameManager::SetLevelProgress(int n) {
-    if (GameManager* gm = Instance()) gm->_levelProgress = n;
-    PrefsKeys::CurrentLevel.Set(n);
-}
-
-int GameManager::IncrementLevelProgress() {
-    if (_levelsUntilBonusLevel <= 0) {
-        // The level just played was a bonus level: the campaign number stays.
-        _levelsUntilBonusLevel = BONUS_LEVEL_STEP;
-    } else {
-        ++_levelProgress;
-        --_levelsUntilBonusLevel;
-    }
-    if (_levelProgress > _highestLevelProgress) {
-        _highestLevelProgress = _levelProgress;
-        PrefsKeys::HighestLevelProgress.Set(_highestLevelProgress);
-    }
-    PrefsKeys::CurrentLevel.Set(_levelProgress);
-    // The stars record (regions and stars) follows the progress here once it exists.
-    return _levelProgress;
-}
-
-// ---- balances ---------------------------------------------------------------------------------------------
-
-void GameManager::ChangeCoinBalance(int delta) {
-    _coins += delta;
-    PrefsKeys::Coins.Set(_coins);
-}
-
-void GameManager::ChangeCrownsBalance(int delta) {
-    _crowns += delta;
-    PrefsKeys::Crowns.Set(_crowns);
-}
-
-// ---- win streak -------------------------------------------------------------------------------------------
-
-int GameManager::CurrentWinStreak() const {
-    return PrefsKeys::CurrentWinStreak.Get();
-}
-
-void GameManager::SetCurrentWinStreak(int value) {
-    PrefsKeys::CurrentWinStreak.Set(std::max(0, value));
-}
-
-void GameManager::IncrementWinStreak() {
-    const auto& cfg = RemoteConfigLoader::Get<WinStreakConfig>();
-    if (!cfg.IsEnabled || FinishedLevelNumber() < cfg.StartWinStreakAtLevel) return;
-    SetCurrentWinStreak(CurrentWinStreak() + 1);
-}
-
-void GameManager::ResetWinStreak() {
-    if (!RemoteConfigLoader::Get<WinStreakConfig>().IsEnabled) return;
-    SetCurrentWinStreak(0);
-}
-
-float GameManager::GetWinStreakGoldMultiplier(int winCount) {
-    const auto& cfg = RemoteConfigLoader::Get<WinStreakConfig>();
-    if (!cfg.IsEnabled || cfg.ScoreBoostPerWin.empty()) return 1.0f;
-    const int last = static_cast<int>(cfg.ScoreBoostPerWin.size()) - 1;
-    return static_cast<float>(cfg.ScoreBoostPerWin[static_cast<size_t>(std::clamp(winCount, 0, last))]) /
-           100.0f;
-}
-
-int GameManager::GetWinStreakFloorBoost(int winCount) {
-    const auto& cfg = RemoteConfigLoader::Get<WinStreakConfig>();
-    if (!cfg.IsEnabled || cfg.FloorBoostPerWin.empty()) return 0;
-    const int last = static_cast<int>(cfg.FloorBoostPerWin.size()) - 1;
-    return cfg.FloorBoostPerWin[static_cast<size_t>(std::clamp(winCount, 0, last))];
-}
-
-// The number the finished level was made for: the level scene's own number when it carries one, else the
-// campaign number it was chosen for.
-int GameManager::FinishedLevelNumber() const {
-#ifdef LF_HAS_LEVEL_MANAGER
-    if (LevelManager* lm = LevelManager::Instance()) return lm->LevelNumber;
-#endif
-    return _levelNumberAtPlay;
-}
-
-// ---- tutorial and onboarding ------------------------------------------------------------------------------
-
-int GameManager::OnboardingLevelCount() {
-    return Settings().OnboardingSmall ? 3 : 5;
-}
-bool GameManager::AbOnboarding() {
-    return Settings().OnboardingButtonPopup || Settings().OnboardingSmall;
-}
-bool GameManager::OnboardingEnded() {
-    return PrefsKeys::OnboardingEnded.Get() != 0;
-}
-void GameManager::SetOnboardingEnded(bool ended) {
-    PrefsKeys::OnboardingEnded.Set(ended ? 1 : 0);
-}
-
-bool GameManager::IsOnboarding(int level) {
-    return AbOnboarding() && !OnboardingEnded() && level < OnboardingLevelCount();
-}
-
-bool GameManager::IsTutorial() const {
-    return _levelProgress < _tutorialLevels || IsOnboarding(_levelProgress);
-}
-
-bool GameManager::WasTutorial() const {
-    return _levelProgress - 1 < _tutorialLevels ||
-           (AbOnboarding() && _levelProgress - 1 < OnboardingLevelCount());
+    if (GameManager* gm = Instance())
+        gm->_progress.SetLevelProgress(n);
+    else
+        PrefsKeys::CurrentLevel.Set(n);
 }
 
 // ---- mode and level description ---------------------------------------------------------------------------
@@ -285,11 +182,11 @@ void GameManager::LoadCurrentLevel() {
 // the caller must not load the level-file scene over it.
 bool GameManager::LoadCurrentLevelInternal() {
     _totalLevels = CalculateTotalLevels();
-    _levelNumberAtPlay = _levelProgress;
+    _levelNumberAtPlay = LevelProgress();
     if (AbOnboarding()) {
-        std::string name = std::string(SceneNames::kLevelPrefix) + std::to_string(_levelProgress) +
+        std::string name = std::string(SceneNames::kLevelPrefix) + std::to_string(LevelProgress()) +
                            "_Onboarding" + (Settings().OnboardingSmall ? "_V2" : "");
-        if (Engine::Get().HasScene(name) && IsOnboarding(_levelProgress)) {
+        if (Engine::Get().HasScene(name) && IsOnboarding(LevelProgress())) {
             _currentLevelData.clear();
             _currentLevelName = name;
             LoadLevelScene(name);
@@ -297,24 +194,24 @@ bool GameManager::LoadCurrentLevelInternal() {
         }
         if (!OnboardingEnded()) SetOnboardingEnded(true);
     }
-    if (_levelProgress != 0) {
+    if (LevelProgress() != 0) {
         if (_gameMode == EGameMode::BATTLE) {
             const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
             Random::InitState(static_cast<int>(ticks));
         } else {
             // A campaign level replays its random choices the same way every time.
-            Random::InitState(_levelProgress);
+            Random::InitState(LevelProgress());
         }
         LevelDocumentPtr doc =
-            _levelJsonCategory ? _levelJsonCategory->GetCurrentLevelData(_levelProgress, _gameMode) : nullptr;
+            _levelJsonCategory ? _levelJsonCategory->GetCurrentLevelData(LevelProgress(), _gameMode) : nullptr;
         _currentLevelData = doc ? doc->Text() : std::string();
         _currentLevelName = doc ? doc->Name() : std::string();
-        if (!doc) Log::Errorf("GameManager: no level document for level {}", _levelProgress);
+        if (!doc) Log::Errorf("GameManager: no level document for level {}", LevelProgress());
         GenerateLevelDescription();
         return false;
     }
     // The built-in first level: its document is known, so the level description is too.
-    Random::InitState(_levelProgress);
+    Random::InitState(LevelProgress());
     _currentLevelName = GameFlowScenes::kLevel0Document;
     _currentLevelData =
         Resources::LoadText(std::string("levels/") + GameFlowScenes::kLevel0Document).value_or(std::string());
@@ -370,9 +267,9 @@ void GameManager::OnRevenge() {
 }
 
 void GameManager::OnContinueButtonPressed() {
-    if (AbOnboarding() && !OnboardingEnded() && _levelProgress >= OnboardingLevelCount())
+    if (AbOnboarding() && !OnboardingEnded() && LevelProgress() >= OnboardingLevelCount())
         SetOnboardingEnded(true);
-    if (Tamber::GetPlayerCohort() == "auto_start" || IsOnboarding(_levelProgress)) {
+    if (Tamber::GetPlayerCohort() == "auto_start" || IsOnboarding(LevelProgress())) {
         OnStartButtonPressed();
         return;
     }
@@ -396,24 +293,22 @@ void GameManager::ShowMainMenuUI(bool /*show*/, bool /*fade*/, float /*fadingDur
 }
 
 void GameManager::DelayPlayPressed() {
-    const bool waitForScene = _levelSceneRequested;
-    _levelSceneRequested = false;
-    StartRoutine(IDelayPlayPressed(waitForScene, _sceneLoadsAtRequest));
+    _playStartPending = true;
+    if (_levelSceneRequested) return;  // the new level starts play when it says it is ready
+    StartRoutine(IDelayPlayPressed());
 }
 
-// Play starts once the level scene is loaded and its objects have started. Scene loads take effect at the
-// end of a frame and the new objects start on the next one; the level loader builds the buildings when it
-// starts and the bots one frame after them, so the start waits for the load and then two more frames.
-Routine GameManager::IDelayPlayPressed(bool waitForScene, int loadsBefore) {
+// No new level scene was asked for: the level already loaded starts on the next frame, when it is ready.
+Routine GameManager::IDelayPlayPressed() {
     co_await NextFrame();
-    if (waitForScene) {
-        while (_sceneLoads == loadsBefore) co_await NextFrame();
-        co_await NextFrame();
-        co_await NextFrame();
-    }
-#ifdef LF_HAS_LEVEL_MANAGER
-    if (LevelManager* lm = LevelManager::Instance()) lm->OnPlayPressed(shouldStartGameWithPowerup);
-#endif
+    if (LevelManager* lm = LevelManager::Instance(); lm && lm->IsLevelReady() && _playStartPending)
+        StartPlay(lm);
+}
+
+void GameManager::StartPlay(LevelManager* level) {
+    _playStartPending = false;
+    OnLevelLoaded(level);
+    level->OnPlayPressed(shouldStartGameWithPowerup);
     shouldStartGameWithPowerup = false;
     s_HasRestart = false;
     s_HasRetry = false;
@@ -421,8 +316,54 @@ Routine GameManager::IDelayPlayPressed(bool waitForScene, int loadsBefore) {
 
 void GameManager::LoadLevelScene(const std::string& name) {
     _levelSceneRequested = true;
-    _sceneLoadsAtRequest = _sceneLoads;  // outside a frame the load happens at once, inside this call
     Engine::Get().LoadScene(name);
+}
+
+// ---- the level's events -----------------------------------------------------------------------------------
+
+void GameManager::Watch(LevelManager* level) {
+    Ref<GameManager> self = this;
+    Ref<LevelManager> lm = level;
+    level->LevelReady.Add([self, lm] {
+        GameManager* gm = self.Get();
+        LevelManager* l = lm.Get();
+        // A disabled flow (the simulator keeps one for its numbers) does not drive play.
+        if (!gm || !l || !gm->isActiveAndEnabled() || !gm->_playStartPending) return;
+        gm->_levelSceneRequested = false;
+        gm->StartPlay(l);
+    });
+    level->LevelEnded.Add(
+        LevelEndPhase::Progress, kLevelResultsListener,
+        [self](const LevelOutcome& outcome) {
+            GameManager* gm = self.Get();
+            if (!gm || !gm->isActiveAndEnabled()) return;
+            // Daily challenges keep their own results.
+            if (outcome.mode != EGameMode::CAMPAIGN && outcome.mode != EGameMode::BATTLE) return;
+            if (outcome.Won())
+                gm->OnLevelCompleted(outcome.levelNumber);
+            else
+                gm->OnLevelFailed();
+        },
+        this);
+}
+
+LevelRequest GameManager::MakeLevelRequest(const std::string& sceneName) const {
+    LevelRequest request;
+    request.sceneName = sceneName;
+    request.levelData = _currentLevelData;
+    request.levelName = _currentLevelName;
+    LevelContext& c = request.context;
+    c.mode = _gameMode;
+    c.levelNumber = LevelProgress();
+    c.levelProgress = LevelProgress();
+    c.isTutorial = IsTutorial();
+    c.playerStartBonus = CurrentWinStreakFloorBoost();
+    c.description = _currentLevelDescription;
+    c.cameraHandOver = _lastCameraSettings;
+    if (_levelJsonCategory) request.catalogueLevelCount = _levelJsonCategory->GetLevelCount();
+    request.buildingSkin = buildingSkinProvider;
+    request.dailyChallengeLevel = dailyChallengeLevelProvider;
+    return request;
 }
 
 // ---- level results ----------------------------------------------------------------------------------------
@@ -431,9 +372,9 @@ void GameManager::OnLevelLoaded(LevelManager* /*level*/) {
     // The game UI takes the level camera here once the screens exist (input picks with Camera::main()).
 }
 
-void GameManager::OnLevelCompleted() {
+void GameManager::OnLevelCompleted(int finishedLevelNumber) {
     if (_gameMode == EGameMode::CAMPAIGN) IncrementLevelProgress();
-    IncrementWinStreak();
+    WinStreak::OnLevelWon(finishedLevelNumber);
     EventOnLevelComplete.Invoke(_gameMode);
     OnAnyLevelEnded();
 }
@@ -461,13 +402,13 @@ Routine GameManager::IAutoContinue() {
 // ---- camera pose ------------------------------------------------------------------------------------------
 
 CameraSettings GameManager::SetLastCameraSettings(const Camera& camera) {
-    lastCameraSettings = CameraSettings::From(camera);
-    return lastCameraSettings;
+    *_lastCameraSettings = CameraSettings::From(camera);
+    return *_lastCameraSettings;
 }
 
 CameraSettings GameManager::GetLastCameraSettings(const Camera& camera) {
-    if (lastCameraSettings.fov <= 0) SetLastCameraSettings(camera);
-    return lastCameraSettings;
+    if (_lastCameraSettings->fov <= 0) SetLastCameraSettings(camera);
+    return *_lastCameraSettings;
 }
 
 }  // namespace lf

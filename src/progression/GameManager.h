@@ -1,17 +1,28 @@
-// The application-wide game flow: the player's progress, balances and win streak (kept in the
-// PreferenceStore), the current game mode and speed, the choice and loading of the next level, the delayed
-// play start, and the level results announced to the rest of the game.
+// The application-wide game flow: the current game mode, the choice and loading of the next level (as a
+// level request that carries everything the level needs), the play start once the level says it is ready,
+// the level results announced to the rest of the game, and the way between scenes.
 //
-// One GameManager lives in the "Main" scene and survives every scene load. Code that runs without one
-// (a level opened on its own, a unit test) treats GameManager::Instance() == null as "campaign, speed 1".
+// The jobs around it live apart: the campaign progress in PlayerProgress, the balances in the economy's
+// Wallet (created here, on this object), the win streak in WinStreak, the game speed in the battle's
+// BattleClock. The members below of the same names forward to them, so the game's usual calls
+// (GameManager::Instance()->Coins(), LevelProgress(), GameSpeed() …) keep reading naturally.
+//
+// One GameManager lives in the "Main" scene and survives every scene load. It hears of every level
+// through LevelManager::Created and listens to that level's events; the battle never calls it.
 #pragma once
 
-#include <climits>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "battle/BattleClock.h"
+#include "battle/LevelOutcome.h"
+#include "economy/Wallet.h"
+#include "levels/LevelRequest.h"
 #include "platform/Event.h"
 #include "platform/Routine.h"
+#include "progression/PlayerProgress.h"
+#include "progression/WinStreak.h"
 #include "util/GameTypes.h"
 #include "util/SingletonMB.h"
 
@@ -42,50 +53,47 @@ public:
     static inline Event<EGameMode> EventOnLevelFail;
     static inline Event<EGameMode> EventOnGameModeChanged;
 
-    // Levels between bonus levels; the largest int, so bonus levels do not occur in practice.
-    static inline int BONUS_LEVEL_STEP = INT_MAX;
-    static constexpr float _NORMAL_GAME_SPEED = 1.0f;
+    // ---- speed (the battle's clock) -----------------------------------------------------------------------
+    static float GameSpeed() { return BattleClock::GameSpeed(); }
+    static bool IsNormalSpeed() { return BattleClock::IsNormalSpeed(); }
+    static void SetSpecialSpeed(float speed) { BattleClock::SetSpeed(speed); }
+    static void SetNormalSpeed() { BattleClock::SetNormalSpeed(); }
 
-    // ---- speed (shared: readable without an instance) ----------------------------------------------------
-    static float GameSpeed() { return s_gameSpeed; }
-    static bool IsNormalSpeed() { return s_gameSpeed == _NORMAL_GAME_SPEED; }
-    static void SetSpecialSpeed(float speed) { s_gameSpeed = speed; }
-    static void SetNormalSpeed() { s_gameSpeed = _NORMAL_GAME_SPEED; }
-
-    // ---- progress ---------------------------------------------------------------------------------------
-    int LevelProgress() const { return _levelProgress; }
-    int HighestLevelProgress() const { return _highestLevelProgress; }
-    int LevelsUntilBonusLevel() const { return _levelsUntilBonusLevel; }
+    // ---- progress (PlayerProgress) ------------------------------------------------------------------------
+    PlayerProgress& Progress() { return _progress; }
+    int LevelProgress() const { return _progress.LevelProgress(); }
+    int HighestLevelProgress() const { return _progress.HighestLevelProgress(); }
+    int LevelsUntilBonusLevel() const { return _progress.LevelsUntilBonusLevel(); }
     // Sets the instance's progress (when there is one) and stores "CurrentLevel".
     static void SetLevelProgress(int n);
-    int IncrementLevelProgress();
+    int IncrementLevelProgress() { return _progress.IncrementLevelProgress(); }
 
-    // ---- balances ---------------------------------------------------------------------------------------
-    int Coins() const { return _coins; }
-    int Crowns() const { return _crowns; }
-    void ChangeCoinBalance(int delta);
-    bool CanAffordWithCoins(int amount) const { return _coins >= amount; }
-    void ChangeCrownsBalance(int delta);
-    bool CanAffordWithCrowns(int amount) const { return _crowns >= amount; }
+    // ---- balances (the Wallet) ------------------------------------------------------------------------------
+    Wallet& Balances() { return *_wallet; }
+    int Coins() const { return _wallet ? _wallet->Coins() : 0; }
+    int Crowns() const { return _wallet ? _wallet->Crowns() : 0; }
+    void ChangeCoinBalance(int delta) { _wallet->ChangeCoinBalance(delta); }
+    bool CanAffordWithCoins(int amount) const { return Coins() >= amount; }
+    void ChangeCrownsBalance(int delta) { _wallet->ChangeCrownsBalance(delta); }
+    bool CanAffordWithCrowns(int amount) const { return Crowns() >= amount; }
 
-    // ---- win streak ---------------------------------------------------------------------------------------
-    int CurrentWinStreak() const;
-    void SetCurrentWinStreak(int value);  // stored as max(0, value)
-    void IncrementWinStreak();
-    void ResetWinStreak();
-    static float GetWinStreakGoldMultiplier(int winCount);
-    float CurrentWinStreakGoldMultiplier() const { return GetWinStreakGoldMultiplier(CurrentWinStreak()); }
-    static int GetWinStreakFloorBoost(int winCount);
-    int CurrentWinStreakFloorBoost() const { return GetWinStreakFloorBoost(CurrentWinStreak()); }
+    // ---- win streak (WinStreak) -----------------------------------------------------------------------------
+    int CurrentWinStreak() const { return WinStreak::Current(); }
+    void SetCurrentWinStreak(int value) { WinStreak::Set(value); }
+    void ResetWinStreak() { WinStreak::Reset(); }
+    static float GetWinStreakGoldMultiplier(int winCount) { return WinStreak::GoldMultiplier(winCount); }
+    float CurrentWinStreakGoldMultiplier() const { return WinStreak::GoldMultiplier(CurrentWinStreak()); }
+    static int GetWinStreakFloorBoost(int winCount) { return WinStreak::FloorBoost(winCount); }
+    int CurrentWinStreakFloorBoost() const { return WinStreak::FloorBoost(CurrentWinStreak()); }
 
-    // ---- tutorial and onboarding --------------------------------------------------------------------------
-    static int OnboardingLevelCount();  // 3 with OnboardingSmall, else 5
-    static bool AbOnboarding();         // OnboardingButtonPopup or OnboardingSmall
-    static bool OnboardingEnded();
-    static void SetOnboardingEnded(bool ended);
-    static bool IsOnboarding(int level);
-    bool IsTutorial() const;
-    bool WasTutorial() const;
+    // ---- tutorial and onboarding (PlayerProgress) -----------------------------------------------------------
+    static int OnboardingLevelCount() { return PlayerProgress::OnboardingLevelCount(); }
+    static bool AbOnboarding() { return PlayerProgress::AbOnboarding(); }
+    static bool OnboardingEnded() { return PlayerProgress::OnboardingEnded(); }
+    static void SetOnboardingEnded(bool ended) { PlayerProgress::SetOnboardingEnded(ended); }
+    static bool IsOnboarding(int level) { return PlayerProgress::IsOnboarding(level); }
+    bool IsTutorial() const { return _progress.IsTutorial(); }
+    bool WasTutorial() const { return _progress.WasTutorial(); }
 
     // ---- mode and the level being played ------------------------------------------------------------------
     EGameMode GameMode() const { return _gameMode; }
@@ -100,6 +108,11 @@ public:
     void GenerateLevelDescription();
     int CalculateTotalLevels();
     std::string GetLevelLaunchType() const;  // "Restart", "Retry" or "FromMenu"
+    // The request for the level chosen last (its document, context and providers), for a level scene.
+    LevelRequest MakeLevelRequest(const std::string& sceneName) const;
+    // Providers the features set for the level requests: the equipped building skin, today's challenge.
+    std::function<const Prefab*(BuildingType)> buildingSkinProvider;
+    std::function<LevelRequest::LevelText()> dailyChallengeLevelProvider;
 
     // ---- flow ---------------------------------------------------------------------------------------------
     void OnStartButtonPressed();
@@ -118,16 +131,19 @@ public:
     void ShowMainMenuUI(bool show, bool fade = false, float fadingDuration = 0.2f);
     void AttemptAppReview() {}
 
-    // ---- from the level -----------------------------------------------------------------------------------
+    // ---- from the level (through its events) ---------------------------------------------------------------
     void OnLevelLoaded(LevelManager* level = nullptr);
-    void OnLevelCompleted();
+    // A won level: progress (campaign), the streak (by the level's number), then EventOnLevelComplete.
+    void OnLevelCompleted(int finishedLevelNumber);
+    void OnLevelCompleted() { OnLevelCompleted(_levelNumberAtPlay); }
     void OnLevelSkipped();
     void OnLevelFailed();
 
     // ---- camera pose between the home scene and the level -------------------------------------------------
-    CameraSettings lastCameraSettings;
+    // Shared with every level this flow builds (LevelContext::cameraHandOver).
+    const CameraSettings& LastCameraSettings() const { return *_lastCameraSettings; }
     CameraSettings SetLastCameraSettings(const Camera& camera);
-    void SetLastCameraSettings(const CameraSettings& settings) { lastCameraSettings = settings; }
+    void SetLastCameraSettings(const CameraSettings& settings) { *_lastCameraSettings = settings; }
     CameraSettings GetLastCameraSettings(const Camera& camera);
 
     // How the current level was launched.
@@ -144,6 +160,8 @@ public:
     static void SetCohortCategoryOverride(std::function<const LevelCohortCategory*()> provider);
     // Tests: the engine-reset equivalent for the shared state (speed, flags, event listeners).
     static void ResetShared();
+    // The listener names of the game flow on a level's events (tests check their phases).
+    static constexpr const char* kLevelResultsListener = "GameManager.LevelResults";
 
     void Awake() override;
     void Start() override;
@@ -153,19 +171,16 @@ private:
     void Init();
     bool LoadCurrentLevelInternal();
     void DelayPlayPressed();
-    Routine IDelayPlayPressed(bool waitForScene, int loadsBefore);
+    Routine IDelayPlayPressed();
+    void StartPlay(LevelManager* level);
+    void Watch(LevelManager* level);
     void LoadLevelScene(const std::string& name);
     Routine IAutoContinue();
     void OnAnyLevelEnded();
-    int FinishedLevelNumber() const;
 
-    static inline float s_gameSpeed = _NORMAL_GAME_SPEED;
-
-    int _levelProgress = 0;
-    int _coins = 0;
-    int _crowns = 0;
-    int _highestLevelProgress = 1;
-    int _levelsUntilBonusLevel = INT_MAX;
+    PlayerProgress _progress;
+    Ref<Wallet> _wallet;
+    std::shared_ptr<CameraSettings> _lastCameraSettings = std::make_shared<CameraSettings>();
     EGameMode _gameMode = EGameMode::CAMPAIGN;
     std::string _currentLevelData;
     std::string _currentLevelName;
@@ -173,15 +188,14 @@ private:
     const LevelCohortCategory* _levelCohortCategory = nullptr;
     const lf::LevelJsonCategory* _levelJsonCategory = nullptr;
     int _totalLevels = -1;
-    int _tutorialLevels = 3;
     int _levelNumberAtPlay = 0;  // LevelProgress when the level being played was chosen
     bool _initialized = false;
     bool _isDuplicate = false;
     bool _hapticsActive = false;
-    bool _levelSceneRequested = false;  // a level scene load is pending for the next play start
-    int _sceneLoads = 0;
-    int _sceneLoadsAtRequest = 0;
-    int _sceneListener = 0;
+    bool _levelSceneRequested = false;  // a level scene was asked for: play starts when it is ready
+    bool _playStartPending = false;
+    int _levelCreatedListener = 0;
+    int _levelAloneListener = 0;
 };
 
 }  // namespace lf

@@ -38,7 +38,7 @@ protected:
                     R"(, "maxScore": 65})";
             pos += kPos[i];
         }
-        LevelSceneRequest request;
+        LevelRequest request;
         request.sceneName = "JSONLevels";
         request.levelData = R"({"buildings": [)" + list + R"(], "buildings_pos": [)" + pos + "]}";
         request.levelName = "autoplay_test";

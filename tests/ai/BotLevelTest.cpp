@@ -66,8 +66,9 @@ protected:
     // Builds the level and runs until its bots exist (the loader makes them one frame after the buildings).
     void Load(const std::string& bots, EGameMode mode = EGameMode::CAMPAIGN) {
         SetBotFallbackGameMode(mode);
-        LevelSceneRequest request;
+        LevelRequest request;
         request.sceneName = "JSONLevels";
+        request.context.mode = mode;
         request.levelData = Level(bots);
         request.levelName = "bot_test";
         scene = BuildLevelScene(request);
@@ -359,7 +360,8 @@ TEST_F(BotLevel, DeepDecisionsScoreEveryCandidateAndKeepTheRunningMaximum) {
 TEST_F(BotLevel, ABotAloneAgainstAnIdlePlayerWins) {
     Load(R"({"team": 2, "minDecisionMakingTime": 0.5, "maxDecisionMakingTime": 1.5, "allowTakeover": true})");
     bool failed = false;
-    scene.levelManager->LevelFailed.Add([&] { failed = true; });
+    scene.levelManager->LevelEnded.Add(LevelEndPhase::Observers, "test",
+                                       [&](const LevelOutcome& o) { failed = !o.Won(); });
     scene.levelManager->OnPlayPressed(false);
     for (int i = 0; i < 300 * 60 && !failed; ++i) Engine::Get().Tick(kDt);
     EXPECT_TRUE(failed);

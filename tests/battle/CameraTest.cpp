@@ -17,13 +17,8 @@ using test::LevelFixture;
 
 class CameraTest : public test::LevelSceneTest {
 protected:
-    // A game flow object that holds the stored pose but runs no flow of its own.
-    GameManager* MakeGameFlow() {
-        GameManager* gm = GameObject::Create("GameManager")->AddComponent<GameManager>();
-        gm->SetEnabled(false);
-        gm->autoContinue = false;
-        return gm;
-    }
+    // The pose the game flow hands over between the home scene and the level.
+    CameraSettings handOver;
     static void ExpectNear(const Vector3& a, const Vector3& b, float eps, const char* what) {
         EXPECT_NEAR(a.x, b.x, eps) << what;
         EXPECT_NEAR(a.y, b.y, eps) << what;
@@ -83,11 +78,10 @@ TEST_F(CameraTest, FramingStopsAtTheFirstStepThatBringsTheBuildingIn) {
 }
 
 TEST_F(CameraTest, EntryFlightWithoutAStoredPoseDoesNotMove) {
-    GameManager* gm = MakeGameFlow();
     GameCamera* gc = GameCamera::Create();
     const Vector3 pose = gc->transform().position();
-    gc->AnimateIntoPos();
-    EXPECT_GT(gm->lastCameraSettings.fov, 0.0f);
+    gc->AnimateIntoPos(&handOver);
+    EXPECT_GT(handOver.fov, 0.0f);
     Step(30);
     ExpectNear(gc->transform().position(), pose, 1e-4f, "half way");
     Step(40);
@@ -95,19 +89,18 @@ TEST_F(CameraTest, EntryFlightWithoutAStoredPoseDoesNotMove) {
 }
 
 TEST_F(CameraTest, EntryFlightGoesFromTheStoredPoseToTheLevelPose) {
-    GameManager* gm = MakeGameFlow();
     CameraSettings home;
     home.pos = {0, 5, -30};
     home.rot = EulerDegrees(10, 0, 0);
     home.fov = 40;
-    gm->SetLastCameraSettings(home);
+    handOver = home;
     GameCamera* gc = GameCamera::Create();
     const CameraSettings levelPose = CameraSettings::From(*gc->cam);
-    gc->AnimateIntoPos();
+    gc->AnimateIntoPos(&handOver);
     // At once at the stored pose; the level pose is the new stored one.
     ExpectNear(gc->transform().position(), home.pos, 1e-4f, "start");
     EXPECT_FLOAT_EQ(gc->cam->fieldOfView, 40);
-    ExpectNear(gm->lastCameraSettings.pos, levelPose.pos, 1e-4f, "stored");
+    ExpectNear(handOver.pos, levelPose.pos, 1e-4f, "stored");
     Step(30);
     EXPECT_GT(gc->cam->fieldOfView, 40);
     EXPECT_LT(gc->cam->fieldOfView, levelPose.fov);
@@ -129,12 +122,11 @@ TEST_F(CameraTest, ASecondShakeFinishesTheFirstAndEndsAtRest) {
     ExpectNear(gc->transform().position(), rest, 1e-5f, "rest");
 
     // A shake during the entry flight lands the flight at once.
-    GameManager* gm = MakeGameFlow();
     CameraSettings home;
     home.pos = {0, 5, -30};
     home.fov = 40;
-    gm->SetLastCameraSettings(home);
-    gc->AnimateIntoPos();
+    handOver = home;
+    gc->AnimateIntoPos(&handOver);
     Step(5);
     gc->Shake();
     ExpectNear(gc->transform().position(), rest, 1e-4f, "flight finished");

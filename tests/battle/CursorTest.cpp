@@ -4,7 +4,6 @@
 
 #include "levels/LevelTestScene.h"
 #include "platform/Input.h"
-#include "powerups/PowerUpManager.h"
 
 namespace lf {
 namespace {
@@ -178,7 +177,7 @@ TEST_F(CursorTest, ASecondFingerNeitherStartsNorEndsAGesture) {
 
 TEST_F(CursorTest, NoInputWhileThePowerUpTutorialShowsOrAfterUnsubscribing) {
     LoadAndPlay(LevelFixture("duel.json"));
-    PowerUpManager::OnPowerUpTutorialShowed.Invoke();
+    level()->HoldPlay();
     EXPECT_FALSE(cursor()->canInput);
     Drag(ById(1)->position(), ById(2)->position());
     EXPECT_FALSE(cursor()->updateInput);
@@ -186,13 +185,13 @@ TEST_F(CursorTest, NoInputWhileThePowerUpTutorialShowsOrAfterUnsubscribing) {
     EXPECT_FALSE(ById(1)->IsConnectedTo(ById(2)));
 
     // A drag begun before the tutorial keeps its state and goes on after it.
-    PowerUpManager::OnPowerUpTutorialComplete.Invoke();
+    level()->ReleasePlay();
     EXPECT_TRUE(cursor()->canInput);
     Drag(ById(1)->position(), ById(2)->position());
-    PowerUpManager::OnPowerUpTutorialShowed.Invoke();
+    level()->HoldPlay();
     Step(2);
     EXPECT_TRUE(cursor()->updateInput);
-    PowerUpManager::OnPowerUpTutorialComplete.Invoke();
+    level()->ReleasePlay();
     Pointer(PointerEvent::Type::Up, ById(2)->position());
     EXPECT_TRUE(ById(1)->IsConnectedTo(ById(2)));
     ASSERT_TRUE(ById(1)->AttemptDisconnectFrom(ById(2)));

@@ -1,4 +1,5 @@
 // The level controller: victory and defeat, stars, events, totals and timers.
+#include "tutorial/FirstTimeTutorials.h"
 #include "battle/BattleFixture.h"
 
 namespace lf {
@@ -18,8 +19,8 @@ TEST_F(LevelManagerTest, VictoryNeedsEveryNonGoldenBuilding) {
     Building* neutral = Add({0, 0, 6}, BuildingTeam::NONE, 20);
     Begin();
     int completed = 0, failed = 0;
-    level()->LevelCompleted.Add([&] { ++completed; });
-    level()->LevelFailed.Add([&] { ++failed; });
+    level()->LevelEnded.Add(LevelEndPhase::Observers, "test", [&](const LevelOutcome& o) { if (o.Won()) ++completed; });
+    level()->LevelEnded.Add(LevelEndPhase::Observers, "test", [&](const LevelOutcome& o) { if (!o.Won()) ++failed; });
     CaptureWith(red, Unit(BuildingTeam::BLUE, BuildingType::REGULAR, blue, red));
     EXPECT_EQ(red->team, BuildingTeam::BLUE);
     EXPECT_EQ(completed, 0);  // the neutral building is still to take
@@ -57,7 +58,7 @@ TEST_F(LevelManagerTest, GoldenTowerDoesNotKeepTheLevelAlive) {
     Begin();
     ASSERT_EQ(golden->team, BuildingTeam::BLUE);
     int failed = 0;
-    level()->LevelFailed.Add([&] { ++failed; });
+    level()->LevelEnded.Add(LevelEndPhase::Observers, "test", [&](const LevelOutcome& o) { if (!o.Won()) ++failed; });
     CaptureWith(blue, Unit(BuildingTeam::RED, BuildingType::REGULAR, red, blue));
     EXPECT_EQ(failed, 1);
     EXPECT_TRUE(level()->CheckDefeat());
@@ -70,7 +71,7 @@ TEST_F(LevelManagerTest, GoldenTowerDoesNotCountForVictory) {
     Building* red = Add({6, 0, 0}, BuildingTeam::RED, 20);
     Begin();
     int completed = 0;
-    level()->LevelCompleted.Add([&] { ++completed; });
+    level()->LevelEnded.Add(LevelEndPhase::Observers, "test", [&](const LevelOutcome& o) { if (o.Won()) ++completed; });
     CaptureWith(red, Unit(BuildingTeam::BLUE, BuildingType::REGULAR, blue, red));
     EXPECT_EQ(completed, 1);
 }
@@ -80,8 +81,8 @@ TEST_F(LevelManagerTest, CapturesAfterTheEndAreNotJudged) {
     Building* red = Add({6, 0, 0}, BuildingTeam::RED, 20);
     Begin();
     int completed = 0, failed = 0, captured = 0;
-    level()->LevelCompleted.Add([&] { ++completed; });
-    level()->LevelFailed.Add([&] { ++failed; });
+    level()->LevelEnded.Add(LevelEndPhase::Observers, "test", [&](const LevelOutcome& o) { if (o.Won()) ++completed; });
+    level()->LevelEnded.Add(LevelEndPhase::Observers, "test", [&](const LevelOutcome& o) { if (!o.Won()) ++failed; });
     level()->BuildingCaptured.Add([&](Building*, BuildingTeam, Building*) { ++captured; });
     CaptureWith(red, Unit(BuildingTeam::BLUE, BuildingType::REGULAR, blue, red));
     // Late enemy units still land and capture, but the level is over: no defeat follows the win.
@@ -177,10 +178,11 @@ TEST_F(LevelManagerTest, PlayStartInitialisesBuildings) {
     EXPECT_TRUE(a->CanUpdate);
     EXPECT_FALSE(a->Frozen());
     EXPECT_FLOAT_EQ(a->powerUpMultiplier, 1);
-    EXPECT_TRUE(level()->PlayStarted());
+    EXPECT_TRUE(level()->IsPlayStarted());
 }
 
 TEST_F(LevelManagerTest, FirstTimeTutorialRunsOnceThenPlayStarts) {
+    FirstTimeTutorials::Install();
     PrefsKeys::Seen(TutorialStep::ATTACK).Set(0);
     Add({0, 0, 0}, BuildingTeam::BLUE, 20, BuildingType::ATTACK);
     Add({6, 0, 0}, BuildingTeam::RED, 20, BuildingType::ATTACK);
@@ -189,7 +191,7 @@ TEST_F(LevelManagerTest, FirstTimeTutorialRunsOnceThenPlayStarts) {
     level()->OnPlayPressed(true);
     // The popup closes at once in this build, and its callback starts play with the remembered choice.
     EXPECT_FALSE(static_cast<bool>(level()->contextualAction));
-    EXPECT_TRUE(level()->PlayStarted());
+    EXPECT_TRUE(level()->IsPlayStarted());
     EXPECT_TRUE(level()->powerUpPlayerBuildings);
     EXPECT_EQ(PrefsKeys::Seen(TutorialStep::ATTACK).Get(), 1);
 }

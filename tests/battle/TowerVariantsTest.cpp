@@ -389,10 +389,9 @@ TEST_F(SpecialBuildingsTest, PlayersUnitsPickUpLineCoinsOthersWalkThrough) {
     Begin();
     GameManager* gm = MakeGameFlow();
     const int before = gm->Coins();
-    GameManager::SetLevelProgress(0);
-    ASSERT_TRUE(gm->IsTutorial());
+    level()->context.isTutorial = true;
     EXPECT_TRUE(level()->AddCoinLine().empty());  // no coins on tutorial levels
-    GameManager::SetLevelProgress(30);
+    level()->context.isTutorial = false;
 
     // Before there are coins a player's unit stays out of the physics world.
     Avatar* early = Unit(BuildingTeam::BLUE, BuildingType::REGULAR, blue, red);
@@ -526,7 +525,7 @@ TEST_P(ReactionTest, BattleModeCapturesSometimesShowAFace) {
     }
     Add({-20, 0, -20}, BuildingTeam::RED, 20);  // keeps the level going
     Begin();
-    MakeGameFlow()->ChangeGameMode(c.mode);
+    level()->context.mode = c.mode;
     GameObject::Create("BattleModeManager")->AddComponent<BattleModeManager>();
 
     int sad = 0, happy = 0;

@@ -80,7 +80,6 @@ TEST_F(LoaderTest, KindsComeFromTheirTemplatesAndGoldenInAFileIsBuiltNeutral) {
 TEST_F(LoaderTest, EquippedBuildingSkinsTakeTheEntrysKind) {
     // The "skin" here is the golden template: recognisable, and the entry's kind must replace its own.
     const Prefab skin = BattlePrefabs::BuildingTemplate(BuildingType::GOLDEN);
-    JSONLevelLoader::s_buildingSkinProvider = [&skin](BuildingType) { return &skin; };
     const std::string doc =
         R"({"buildings": [{"team": 1, "type": 2}, {"team": 0, "type": 1}, {"team": 2, "type": 0}],
         "buildings_pos": [{"x":-4,"y":0,"z":0},{"x":0,"y":0,"z":0},{"x":4,"y":0,"z":0}]})";
@@ -95,7 +94,7 @@ TEST_F(LoaderTest, EquippedBuildingSkinsTakeTheEntrysKind) {
         cfg.IsEnabled = c.enabled;
         cfg.SkinOnNeutralBuildings = c.neutral;
         RemoteConfigLoader::Set(cfg);
-        Load(doc);
+        Load(doc, [&skin](JSONLevelLoader& l) { l.request.buildingSkin = [&skin](BuildingType) { return &skin; }; });
         const auto& made = loader()->CreatedBuildings();
         ASSERT_EQ(made.size(), 3u);
         for (size_t i = 0; i < 3; ++i)
@@ -103,7 +102,6 @@ TEST_F(LoaderTest, EquippedBuildingSkinsTakeTheEntrysKind) {
         EXPECT_EQ(made[0]->buildingType, BuildingType::ATTACK);
         EXPECT_EQ(made[1]->buildingType, BuildingType::DEFENSE);
     }
-    JSONLevelLoader::s_buildingSkinProvider = nullptr;
 }
 
 TEST_F(LoaderTest, ARefusedFileBuildsNothingAndSaysWhy) {
@@ -118,15 +116,12 @@ TEST_F(LoaderTest, ARefusedFileBuildsNothingAndSaysWhy) {
 }
 
 TEST_F(LoaderTest, DailyChallengeLevelsComeFromTheDailyProvider) {
-    GameManager* gm = GameObject::Create("GameManager")->AddComponent<GameManager>();
-    gm->SetEnabled(false);
-    gm->autoContinue = false;
-    gm->ChangeGameMode(EGameMode::DAILY_CHALLENGE);
-    JSONLevelLoader::s_dailyChallengeLevelProvider = [] {
-        return JSONLevelLoader::LevelText{LevelFixture("duel.json"), "daily_007.json"};
-    };
-    Load("");  // no explicit document: the loader asks the game flow's sources
-    JSONLevelLoader::s_dailyChallengeLevelProvider = nullptr;
+    Load("", [](JSONLevelLoader& l) {
+        l.request.context.mode = EGameMode::DAILY_CHALLENGE;
+        l.request.dailyChallengeLevel = [] {
+            return LevelRequest::LevelText{LevelFixture("duel.json"), "daily_007.json"};
+        };
+    });
     ASSERT_TRUE(loader()->Loaded()) << loader()->LoadError();
     EXPECT_EQ(loader()->CreatedBuildings().size(), 3u);
 }
@@ -158,8 +153,8 @@ protected:
         Engine::Reset();
         Random::InitState(seed);
         Load(LevelFixture("variation.json"), [&](JSONLevelLoader& l) {
-            l.levelProgress = progress;
-            l.catalogueLevelCount = catalogueCount;
+            l.request.context.levelProgress = progress;
+            l.request.catalogueLevelCount = catalogueCount;
         });
         return OwnersOf(loader()->CreatedBuildings());
     }
@@ -190,8 +185,8 @@ TEST_F(ShuffleTest, ReplayPastTheCatalogueSwapsOwnersInPairsAndRepeatsForASeed) 
 TEST_F(ShuffleTest, NoShuffleWhenTheFileForbidsItOrForOneOwnedBuilding) {
     // Not allowed by the file.
     Load(LevelFixture("duel.json"), [](JSONLevelLoader& l) {
-        l.levelProgress = 99;
-        l.catalogueLevelCount = 1;
+        l.request.context.levelProgress = 99;
+        l.request.catalogueLevelCount = 1;
     });
     EXPECT_EQ(ById(1)->team, BuildingTeam::BLUE);
     EXPECT_EQ(ById(3)->team, BuildingTeam::RED);
@@ -202,8 +197,8 @@ TEST_F(ShuffleTest, NoShuffleWhenTheFileForbidsItOrForOneOwnedBuilding) {
         R"({"isVariationPossible": true, "buildings": [{"team": 1, "id": 1, "startScore": 30}, {"team": 0, "id": 2}],
              "buildings_pos": [{"x":-3,"y":0,"z":0},{"x":3,"y":0,"z":0}]})",
         [](JSONLevelLoader& l) {
-            l.levelProgress = 99;
-            l.catalogueLevelCount = 1;
+            l.request.context.levelProgress = 99;
+            l.request.catalogueLevelCount = 1;
         });
     EXPECT_EQ(ById(1)->team, BuildingTeam::BLUE);
     EXPECT_EQ(ById(1)->startingScore, 30);
@@ -310,7 +305,7 @@ TEST_F(GoldenTowerTest, NoTowerWhenEveryCandidateIsNearABuildingOrTheLevelIsExcl
     // The level is on the excluded list.
     Engine::Reset();
     Enable({7});
-    Load(Level({{1, {0, 0, 0}}, {2, {0, 0, 3}}}), [](JSONLevelLoader& l) { l.levelProgress = 7; });
+    Load(Level({{1, {0, 0, 0}}, {2, {0, 0, 3}}}), [](JSONLevelLoader& l) { l.request.context.levelProgress = 7; });
     StartPlay();
     EXPECT_EQ(Tower(), nullptr);
 
@@ -339,7 +334,7 @@ TEST_F(LoaderTest, BotsAreMadeOneFrameAfterTheBuildings) {
     EXPECT_EQ(bots[0]->actions[1].toBuilding.Get(), ById(3));
 
     Engine::Reset();
-    Load(LevelFixture("bots.json"), [](JSONLevelLoader& l) { l.createBots = false; });
+    Load(LevelFixture("bots.json"), [](JSONLevelLoader& l) { l.request.createBots = false; });
     Step(2);
     EXPECT_TRUE(GameObject::FindObjectsOfType<Bot>().empty());
 }

@@ -51,7 +51,7 @@ protected:
     // Builds the scene on the document and runs the first frame, in which the loader builds the map.
     void Load(const std::string& text, const std::function<void(JSONLevelLoader&)>& configure = {},
               const std::string& name = "test.json") {
-        LevelSceneRequest request;
+        LevelRequest request;
         request.levelData = text;
         request.levelName = name;
         scene = BuildLevelScene(request);

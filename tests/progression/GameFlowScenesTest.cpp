@@ -54,7 +54,7 @@ protected:
     int TickUntilPlay(int limit = 30) {
         for (int i = 1; i <= limit; ++i) {
             Engine::Get().Tick(1.0 / 60);
-            if (LevelManager* lm = LevelManager::Instance(); lm && lm->PlayStarted()) return i;
+            if (LevelManager* lm = LevelManager::Instance(); lm && lm->IsPlayStarted()) return i;
         }
         return -1;
     }
@@ -97,10 +97,8 @@ TEST_F(GameFlowScenesTest, ReturningPlayerPlaysTheCatalogueLevelOfTheirProgress)
 
 TEST_F(GameFlowScenesTest, ALevelOpenedAloneGoesThroughTheGameFlow) {
     // The level scene without a game flow: it records its number and opens "Main", which plays it.
-    LevelSceneRequest request;
-    request.levelNumber = 2;
-    Engine::Get().RegisterScene("Level_2_Alone", [request] {
-        GameObject::Create("LevelManager")->AddComponent<LevelManager>()->LevelNumber = request.levelNumber;
+    Engine::Get().RegisterScene("Level_2_Alone", [] {
+        GameObject::Create("LevelManager")->AddComponent<LevelManager>()->LevelNumber = 2;
     });
     Engine::Get().LoadScene("Level_2_Alone");
     ASSERT_GT(TickUntilPlay(), 0);

@@ -14,6 +14,7 @@
 #include "battle/LevelManager.h"
 #include "levels/JSONLevelLoader.h"
 #include "levels/LevelCohortCategory.h"
+#include "levels/LevelScene.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Haptics.h"
@@ -235,11 +236,8 @@ TEST_F(GameManagerTest, WinStreakMultiplierAndFloorBoost) {
 TEST_F(GameManagerTest, StreakRisesOnlyFromTheThresholdLevel) {
     Tune(R"({"WinStreakConfig": {"IsEnabled": true, "StartWinStreakAtLevel": 5}})");
     GameManager* gm = Create();
-    auto* lm = GameObject::Create("level")->AddComponent<LevelManager>();
-    lm->requireGameManager = false;
     for (const auto& [levelNumber, expected] : std::vector<std::pair<int, int>>{{4, 0}, {5, 1}, {9, 2}}) {
-        lm->LevelNumber = levelNumber;
-        gm->OnLevelCompleted();
+        gm->OnLevelCompleted(levelNumber);
         EXPECT_EQ(gm->CurrentWinStreak(), expected) << "after winning level number " << levelNumber;
     }
     gm->ResetWinStreak();
@@ -340,37 +338,50 @@ TEST_F(GameManagerTest, HapticsFollowTheSavedSetting) {
     EXPECT_FALSE(Haptics::IsEnabled());
 }
 
-TEST_F(GameManagerTest, PlayStartsOnceTheLevelSceneHasStarted) {
+TEST_F(GameManagerTest, PlayStartsWhenTheLevelSaysItIsReady) {
     PrefsKeys::CurrentLevel.Set(1);
     GameManager* gm = Create();
     Tick();  // Start: a returning player goes home
     ASSERT_EQ(loaded_, (std::vector<std::string>{"Scene"}));
+    // A real level this time: the flow's request, composed as the game composes it.
+    Engine::Get().RegisterScene("JSONLevels", [this] {
+        loaded_.push_back("JSONLevels");
+        BuildLevelScene(GameManager::Instance()->MakeLevelRequest("JSONLevels"));
+    });
     loaded_.clear();
     gm->shouldStartGameWithPowerup = true;
     gm->OnStartButtonPressed();
     EXPECT_EQ(loaded_, (std::vector<std::string>{"JSONLevels"}));
-    // The level's objects start on the next frame and its bots one frame after its buildings.
-    Tick(2);
-    EXPECT_TRUE(gm->shouldStartGameWithPowerup) << "the play start waits for the level";
-    Tick();
+    // However many frames the level takes to build, play starts in the frame it is ready, not before.
+    int readyAt = -1, playAt = -1;
+    for (int frame = 1; frame <= 10 && playAt < 0; ++frame) {
+        Tick();
+        LevelManager* lm = LevelManager::Instance();
+        ASSERT_NE(lm, nullptr);
+        if (readyAt < 0 && lm->IsLevelReady()) readyAt = frame;
+        if (lm->IsPlayStarted()) playAt = frame;
+        if (playAt < 0) {
+            EXPECT_TRUE(gm->shouldStartGameWithPowerup) << "frame " << frame;
+        }
+    }
+    EXPECT_GT(readyAt, 1) << "the buildings register the frame after the loader made them";
+    EXPECT_EQ(playAt, readyAt);
     EXPECT_FALSE(gm->shouldStartGameWithPowerup);
+    EXPECT_TRUE(LevelManager::Instance()->powerUpPlayerBuildings) << "the start power-up reaches the level";
     EXPECT_EQ(gm->GetLevelLaunchType(), "FromMenu");
 }
 
-// Inside a frame the scene load waits for the frame's end; the play start still follows the load.
-TEST_F(GameManagerTest, PlayStartFollowsASceneLoadMadeDuringAFrame) {
+// A level scene that never becomes ready (here: it builds nothing) never has play pressed on it.
+TEST_F(GameManagerTest, NoPlayStartWithoutAReadyLevel) {
     PrefsKeys::CurrentLevel.Set(1);
     Engine::Reset();
     loaded_.clear();
     Engine::Get().RegisterScene("JSONLevels", [this] { loaded_.push_back("JSONLevels"); });
     GameManager* gm = Create();  // no home scene: its first frame starts the level
     gm->shouldStartGameWithPowerup = true;
-    Tick();
+    Tick(10);
     EXPECT_EQ(loaded_, (std::vector<std::string>{"JSONLevels"}));
-    Tick(2);
     EXPECT_TRUE(gm->shouldStartGameWithPowerup);
-    Tick();
-    EXPECT_FALSE(gm->shouldStartGameWithPowerup);
 }
 
 TEST_F(GameManagerTest, ResultsLeadToTheNextLevelInTheMinimalLoop) {

@@ -1,4 +1,4 @@
-// Scene-wide singletons: search, the duplicate warning, and a fresh search after destruction.
+// Scene-wide singletons: registration, the duplicate warning, and the next live one after destruction.
 #include <gtest/gtest.h>
 
 #include "platform/Engine.h"
@@ -35,9 +35,9 @@ TEST_F(SingletonMBTest, FindsTheInstanceAndSearchesAgainAfterDestruction) {
 }
 
 TEST_F(SingletonMBTest, DuplicatesWarnAndKeepTheFirstFound) {
+    LogCapture log;
     auto* a = GameObject::Create("a")->AddComponent<TestManager>();
     GameObject::Create("b")->AddComponent<TestManager>();
-    LogCapture log;
     EXPECT_EQ(TestManager::Instance(), a);
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "There is more than one manager of this type in this scene : TestManager"));
 
@@ -52,6 +52,23 @@ TEST_F(SingletonMBTest, SetActiveSwitchesTheInstanceObject) {
     ASSERT_EQ(TestManager::Instance(), m);
     TestManager::SetActive(false);
     EXPECT_FALSE(m->gameObject().activeSelf());
+}
+
+// An instance whose object starts inactive is known at once (it registers when attached), and the second
+// of two answers once the first is gone.
+TEST_F(SingletonMBTest, InactiveInstancesRegisterAndTheNextOneAnswersAfterTheFirstGoes) {
+    GameObject* hidden = GameObject::Create("hidden");
+    hidden->SetActive(false);
+    auto* first = hidden->AddComponent<TestManager>();
+    EXPECT_EQ(TestManager::Instance(), first);
+    TestManager::SetActive(true);
+    EXPECT_TRUE(hidden->activeSelf());
+    LogCapture log;
+    auto* second = GameObject::Create("second")->AddComponent<TestManager>();
+    EXPECT_EQ(TestManager::Instance(), first);
+    GameObject::Destroy(hidden);
+    Engine::Get().Tick(1.0 / 60);
+    EXPECT_EQ(TestManager::Instance(), second);
 }
 
 }  // namespace

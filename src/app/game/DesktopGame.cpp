@@ -119,7 +119,6 @@ bool DesktopGame::StartWorld(std::string* error) {
         }
         Tamber::Initialize();
         GameFlowScenes::Register();
-        GameFlowScenes::SetLevelSceneBuilder(BuildLevelSceneForGameFlow);
         GameObject* audioObject = GameObject::Create("AudioManager");
         audioObject->AddComponent<AudioManager>();
         GameObject::DontDestroyOnLoad(audioObject);

@@ -139,10 +139,10 @@ struct Run {
         events.push_back(line.Dump());
     }
 
-    void OnLevelSceneBuilt(const LevelSceneRequest& request) {
+    void OnLevelSceneBuilt(LevelRequest request) {
+        request.createBots = !opts.noBots;
         scene = BuildLevelScene(request);
-        if (JSONLevelLoader* loader = scene.loader.Get()) loader->createBots = !opts.noBots;
-        levelNumber = request.levelNumber;
+        levelNumber = request.context.levelNumber;
         levelName = request.levelName;
         result.clear();
         playing = false;
@@ -167,8 +167,8 @@ struct Run {
                                       {"team", static_cast<int>(from->team)}}));
         });
         // The level controller tells the game flow first, so the progress read here is already saved.
-        lm->LevelCompleted.Add([this] { OnResult("won"); });
-        lm->LevelFailed.Add([this] { OnResult("lost"); });
+        lm->LevelEnded.Add(LevelEndPhase::Observers, "Simulator",
+                           [this](const LevelOutcome& outcome) { OnResult(outcome.Won() ? "won" : "lost"); });
         Record(Json::FromMembers({{"event", "levelStarted"}, {"level", levelNumber}, {"name", levelName}}));
     }
 
@@ -202,7 +202,7 @@ struct Run {
     void ApplyDueActions() {
         LevelManager* lm = scene.levelManager.Get();
         if (!lm) return;
-        if (!playing && lm->PlayStarted()) {
+        if (!playing && lm->IsPlayStarted()) {
             playing = true;
             playStart = Now();
         }
@@ -262,7 +262,7 @@ int PlayCampaign(const SimOptions& opts, Json& state, std::vector<std::string>& 
     // Boot as the game does: the boot scene waits for the tuning, then "Main" brings the game flow, whose
     // first frame starts the current level.
     GameFlowScenes::Register();
-    GameFlowScenes::SetLevelSceneBuilder([&run](const LevelSceneRequest& r) { run.OnLevelSceneBuilt(r); });
+    GameFlowScenes::SetLevelSceneBuilder([&run](const LevelRequest& r) { run.OnLevelSceneBuilt(r); });
     Engine::Get().LoadScene(SceneNames::kPreload);
     Tamber::Initialize();
     GameObject* audio = GameObject::Create("AudioManager");

@@ -370,13 +370,9 @@ struct SimSession::Impl {
                 {{"event", "goldenBoostStarted"}, {"timeLeft", Json(lm->GoldenTowerBoostTimeLeft())}}));
         });
         lm->GoldenBoostEnded.Add([this] { Record(Json::FromMembers({{"event", "goldenBoostEnded"}})); });
-        lm->LevelCompleted.Add([this] {
-            result = "won";
-            Record(Json::FromMembers({{"event", "levelComplete"}}));
-        });
-        lm->LevelFailed.Add([this] {
-            result = "lost";
-            Record(Json::FromMembers({{"event", "levelFailed"}}));
+        lm->LevelEnded.Add(LevelEndPhase::Observers, "Simulator", [this](const LevelOutcome& outcome) {
+            result = outcome.Won() ? "won" : "lost";
+            Record(Json::FromMembers({{"event", outcome.Won() ? "levelComplete" : "levelFailed"}}));
         });
         analyticsListener = Tamber::OnAnalyticsEvent().Add([this](const AnalyticsEvent& e) {
             Json props = Json::Object();
@@ -452,13 +448,12 @@ bool SimSession::Begin(const SimOptions& opts, const SimLevelSource& level, std:
     s.gameManager = gm;
     GameObject::Create("AudioManager")->AddComponent<AudioManager>();
 
-    LevelSceneRequest request;
-    request.sceneName = "JSONLevels";
+    LevelRequest request = gm->MakeLevelRequest("JSONLevels");
     request.levelData = level.text;
     request.levelName = level.name;
-    request.levelNumber = opts.levelNumber;
+    request.context.levelNumber = opts.levelNumber;
+    request.createBots = !opts.noBots;
     s.scene = BuildLevelScene(request);
-    s.scene.loader->createBots = !opts.noBots;
     s.scene.levelManager->requireGameManager = false;
 #ifdef LF_HAVE_AUTOPLAY
     if (opts.autoplay) GameObject::Create("Autoplay")->AddComponent<AutoplayPlayer>();

@@ -79,7 +79,7 @@ Json StatsJson(const Stats& s) {
 bool PlayMatch(const SimOptions& opts, const SimLevelSource& level, Match& match, std::string* error) {
     SimSession session;
     if (!session.Begin(opts, level, error)) return false;
-    int capturedId = -1, wonId = -1, lostId = -1;
+    int capturedId = -1, endedId = -1;
     Ref<LevelManager> subscribed;
     bool brainKnown = false;
     bool autoplayChecked = false;
@@ -90,8 +90,9 @@ bool PlayMatch(const SimOptions& opts, const SimLevelSource& level, Match& match
             capturedId = lm->BuildingCaptured.Add([&match](Building* b, BuildingTeam, Building*) {
                 if (b) ++match.captures[b->team];
             });
-            wonId = lm->LevelCompleted.Add([&match] { match.result = "won"; });
-            lostId = lm->LevelFailed.Add([&match] { match.result = "lost"; });
+            endedId = lm->LevelEnded.Add(LevelEndPhase::Observers, "Tournament", [&match](const LevelOutcome& o) {
+                match.result = o.Won() ? "won" : "lost";
+            });
         }
         // The player's side: the simulator adds the autoplay player with --autoplay; make sure it is there.
         if (lm && !autoplayChecked) {
@@ -118,8 +119,7 @@ bool PlayMatch(const SimOptions& opts, const SimLevelSource& level, Match& match
     match.time = session.Time();
     if (LevelManager* lm = subscribed.Get()) {
         lm->BuildingCaptured.Remove(capturedId);
-        lm->LevelCompleted.Remove(wonId);
-        lm->LevelFailed.Remove(lostId);
+        lm->LevelEnded.Remove(endedId);
     }
     session.End();
     return true;
