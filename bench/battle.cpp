@@ -32,10 +32,7 @@
 #include "battle/BattleClock.h"
 #include "services/RemoteConfig.h"
 
-#if __has_include("ai/AutoplayPlayer.h")
 #include "ai/AutoplayPlayer.h"
-#define LF_HAVE_AUTOPLAY 1
-#endif
 
 // ---- heap allocation counter ------------------------------------------------------------------------------
 // The replaced operators are malloc and free underneath; g++ cannot see that the new and delete it
@@ -193,9 +190,7 @@ void BM_OrdinaryLevel3Min(benchmark::State& state) {
     for (auto _ : state) {
         FreshWorld();
         LevelScene scene = StartLevel(text);
-#ifdef LF_HAVE_AUTOPLAY
         GameObject::Create("Autoplay")->AddComponent<AutoplayPlayer>();
-#endif
         frames = 2;
         for (; frames < 180 * 60; ++frames) Engine::Get().Tick(kDt);
         benchmark::DoNotOptimize(scene.levelManager->ConnectionsCount());

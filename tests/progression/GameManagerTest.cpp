@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/Building.h"
 #include "battle/LevelManager.h"
 #include "levels/JSONLevelLoader.h"
 #include "levels/LevelCohortCategory.h"
@@ -440,6 +441,58 @@ TEST_F(GameManagerTest, SpeedIsSharedAndNormalAtStart) {
     EXPECT_FLOAT_EQ(GameManager::GameSpeed(), 0);
     GameManager::SetNormalSpeed();
     EXPECT_TRUE(GameManager::IsNormalSpeed());
+}
+
+
+// The end of a won campaign level through the real game flow: the flow hears the result in its phase, so
+// whatever shows the result (the Sequence phase) finds the progress already saved. A feature put in the
+// wrong phase (the flow after the screens) fails here.
+TEST_F(GameManagerTest, AWinIsRecordedBeforeTheResultIsShown) {
+    PrefsKeys::CurrentLevel.Set(1);
+    Engine::Get().RegisterScene("JSONLevels", [] {
+        BuildLevelScene(GameManager::Instance()->MakeLevelRequest("JSONLevels"));
+    });
+    GameManager* gm = Create();
+    Tick();
+    gm->OnStartButtonPressed();
+    LevelManager* lm = nullptr;
+    for (int i = 0; i < 10 && !(lm && lm->IsPlayStarted()); ++i) {
+        Tick();
+        lm = LevelManager::Instance();
+    }
+    ASSERT_TRUE(lm && lm->IsPlayStarted());
+
+    bool flowBeforeSequence = false;
+    for (const auto& sub : lm->LevelEnded.Subscriptions())
+        if (sub.name == GameManager::kLevelResultsListener) {
+            EXPECT_EQ(sub.phase, LevelEndPhase::Progress);
+            flowBeforeSequence = sub.phase < LevelEndPhase::Sequence;
+        }
+    EXPECT_TRUE(flowBeforeSequence) << "the game flow listens to the end of every level it plays";
+
+    int savedAtSequence = -1, streakPhaseCalls = 0;
+    lm->LevelEnded.Add(LevelEndPhase::Sequence, "result screen", [&](const LevelOutcome& o) {
+        EXPECT_TRUE(o.Won());
+        EXPECT_EQ(o.levelNumber, 1);
+        savedAtSequence = PrefsKeys::CurrentLevel.Get();
+    });
+    lm->LevelEnded.Add(LevelEndPhase::Stars, "stars", [&](const LevelOutcome&) {
+        ++streakPhaseCalls;
+        EXPECT_EQ(PrefsKeys::CurrentLevel.Get(), 1) << "the stars are recorded before the progress moves on";
+    });
+    std::vector<Building*> buildings;
+    for (const Ref<Building>& ref : lm->buildings())
+        if (Building* b = ref.Get()) buildings.push_back(b);
+    for (Building* b : buildings) {
+        if (b->team == BuildingTeam::BLUE) continue;
+        const BuildingTeam old = b->team;
+        b->SetTeam(BuildingTeam::BLUE);
+        b->OnCaptured.Invoke(b, old, nullptr);
+    }
+    ASSERT_TRUE(lm->GameFinished());
+    EXPECT_EQ(streakPhaseCalls, 1);
+    EXPECT_EQ(savedAtSequence, 2) << "the result screen sees the saved progress";
+    EXPECT_EQ(gm->LevelProgress(), 2);
 }
 
 }  // namespace

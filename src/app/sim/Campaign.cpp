@@ -32,10 +32,7 @@
 #include "services/PrefsKeys.h"
 #include "services/RemoteConfig.h"
 
-#if __has_include("ai/AutoplayPlayer.h")
 #include "ai/AutoplayPlayer.h"
-#define LF_CAMPAIGN_AUTOPLAY 1
-#endif
 
 namespace lf {
 
@@ -148,9 +145,7 @@ struct Run {
         playing = false;
         nextAction = 0;
         framesAtStart = frames;
-#ifdef LF_CAMPAIGN_AUTOPLAY
         if (opts.autoplay) GameObject::Create("Autoplay")->AddComponent<AutoplayPlayer>();
-#endif
         LevelManager* lm = scene.levelManager.Get();
         if (!lm) return;
         lm->BuildingCaptured.Add([this](Building* b, BuildingTeam oldTeam, Building* from) {

@@ -38,14 +38,8 @@
 #include "services/AudioManager.h"
 #include "services/RemoteConfig.h"
 
-#if __has_include("ai/BattleDifficulty.h")
 #include "ai/BattleDifficulty.h"
-#define LF_HAVE_BATTLE_DIFFICULTY 1
-#endif
-#if __has_include("ai/AutoplayPlayer.h")
 #include "ai/AutoplayPlayer.h"
-#define LF_HAVE_AUTOPLAY 1
-#endif
 
 namespace lf {
 
@@ -431,9 +425,7 @@ bool SimSession::Begin(const SimOptions& opts, const SimLevelSource& level, std:
     Tamber::Initialize();
     RemoteConfigLoader::InitializeABTest();
     if (!s.CheckActionIds(error)) return false;
-#ifdef LF_HAVE_BATTLE_DIFFICULTY
     BattleDifficulty::SetOverride(opts.battleDifficulty);
-#endif
     Random::InitState(opts.seed);
 
     // The game flow object: disabled, so it never runs its own flow, but present so the level reads the
@@ -455,9 +447,7 @@ bool SimSession::Begin(const SimOptions& opts, const SimLevelSource& level, std:
     request.createBots = !opts.noBots;
     s.scene = BuildLevelScene(request);
     s.scene.levelManager->requireGameManager = false;
-#ifdef LF_HAVE_AUTOPLAY
     if (opts.autoplay) GameObject::Create("Autoplay")->AddComponent<AutoplayPlayer>();
-#endif
     s.Subscribe();
     return true;
 }

@@ -11,24 +11,10 @@
 #include "app/sim/SimRun.h"
 #include "platform/Log.h"
 
-#if __has_include("app/sim/Campaign.h")
 #include "app/sim/Campaign.h"
-#define LF_HAVE_CAMPAIGN 1
-#endif
-#if __has_include("app/sim/Tournament.h")
 #include "app/sim/Tournament.h"
-#define LF_HAVE_TOURNAMENT 1
-#endif
-#if __has_include("ai/AutoplayPlayer.h")
-#define LF_HAVE_AUTOPLAY 1
-#endif
 
 namespace {
-
-[[maybe_unused]] int NotAvailable(const char* flag) {
-    std::fprintf(stderr, "lumenfall-sim: %s is not available in this build\n", flag);
-    return 2;
-}
 
 bool WriteFile(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -55,25 +41,11 @@ int main(int argc, char** argv) {
     Log::SetStderrLevel(LogLevel::Warning);
 
     if (opts->campaign) {
-#ifdef LF_HAVE_CAMPAIGN
         return RunCampaign(*opts);
-#else
-        return NotAvailable("--campaign");
-#endif
     }
     if (opts->tournament) {
-#ifdef LF_HAVE_TOURNAMENT
         return RunTournament(*opts);
-#else
-        return NotAvailable("--tournament");
-#endif
     }
-#ifndef LF_HAVE_AUTOPLAY
-    if (opts->autoplay) return NotAvailable("--autoplay");
-#endif
-#if !__has_include("ai/BattleDifficulty.h")
-    if (opts->battleDifficulty) return NotAvailable("--battle-difficulty");
-#endif
 
     SimResult result;
     const int code = SimRunLevel(*opts, result);
