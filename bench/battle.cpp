@@ -30,7 +30,8 @@
 #include "platform/Random.h"
 #include "platform/Time.h"
 #include "battle/BattleClock.h"
-#include "services/RemoteConfig.h"
+#include "services/Tuning.h"
+#include "services/tuning/MultiplyArmyConfig.h"
 
 #include "ai/AutoplayPlayer.h"
 

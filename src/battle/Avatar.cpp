@@ -16,7 +16,8 @@
 #include "platform/Time.h"
 #include "battle/BattleClock.h"
 #include "services/AudioManager.h"
-#include "services/RemoteConfig.h"
+#include "services/Tuning.h"
+#include "services/tuning/MultiplyArmyConfig.h"
 
 namespace lf {
 

@@ -24,7 +24,11 @@
 #include "platform/Time.h"
 #include "battle/BattleClock.h"
 #include "services/AudioManager.h"
-#include "services/RemoteConfig.h"
+#include "services/Tuning.h"
+#include "services/tuning/RemoteConfigSettings.h"
+#include "services/tuning/GoldenTowerConfig.h"
+#include "services/tuning/MultiplyArmyConfig.h"
+#include "services/tuning/BuildingSkinsConfig.h"
 
 namespace lf {
 

@@ -19,7 +19,11 @@
 #include "platform/Random.h"
 #include "platform/Tamber.h"
 #include "services/AudioManager.h"
-#include "services/RemoteConfig.h"
+#include "services/Tuning.h"
+#include "services/tuning/RemoteConfigSettings.h"
+#include "services/tuning/GoldenTowerConfig.h"
+#include "services/tuning/FinishConditionFasterConfig.h"
+#include "services/tuning/ProgressionStarsConfig.h"
 #include "services/ZUManager.h"
 #include "util/ExtensionMethodsList.h"
 

@@ -13,7 +13,9 @@
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
-#include "services/RemoteConfig.h"
+#include "services/Tuning.h"
+#include "services/tuning/GoldenTowerConfig.h"
+#include "services/tuning/BuildingSkinsConfig.h"
 
 
 namespace lf {

@@ -4,7 +4,10 @@
 #include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
-#include "services/RemoteConfig.h"
+#include "services/Tuning.h"
+#include "services/tuning/RemoteConfigSettings.h"
+#include "services/tuning/MultiplayerSettings.h"
+#include "services/tuning/LevelOrderConfig.h"
 
 namespace lf {
 

@@ -11,7 +11,9 @@
 #include "platform/Random.h"
 #include "platform/Resources.h"
 #include "platform/Tamber.h"
-#include "services/RemoteConfig.h"
+#include "services/Tuning.h"
+#include "services/tuning/LevelOrderConfig.h"
+#include "services/tuning/LevelOrderRs.h"
 
 namespace lf {
 

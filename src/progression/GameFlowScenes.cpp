@@ -11,7 +11,7 @@
 
 #include "levels/LevelScene.h"
 #include "services/Preload.h"
-#include "services/RemoteConfig.h"
+#include "services/Tuning.h"
 
 namespace lf {
 

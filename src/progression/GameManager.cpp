@@ -16,7 +16,8 @@
 #include "platform/Resources.h"
 #include "platform/Tamber.h"
 #include "services/PrefsKeys.h"
-#include "services/RemoteConfig.h"
+#include "services/Tuning.h"
+#include "services/tuning/RemoteConfigSettings.h"
 #include "tutorial/FirstTimeTutorials.h"
 
 namespace lf {

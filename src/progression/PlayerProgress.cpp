@@ -2,7 +2,8 @@
 #include "progression/PlayerProgress.h"
 
 #include "services/PrefsKeys.h"
-#include "services/RemoteConfig.h"
+#include "services/Tuning.h"
+#include "services/tuning/RemoteConfigSettings.h"
 
 namespace lf {
 

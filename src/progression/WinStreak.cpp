@@ -4,7 +4,8 @@
 #include <algorithm>
 
 #include "services/PrefsKeys.h"
-#include "services/RemoteConfig.h"
+#include "services/Tuning.h"
+#include "services/tuning/WinStreakConfig.h"
 
 namespace lf {
 

@@ -3,7 +3,7 @@
 #include "services/Preload.h"
 
 #include "platform/Engine.h"
-#include "services/RemoteConfig.h"
+#include "services/Tuning.h"
 
 namespace lf {
 

@@ -1,4 +1,6 @@
-// RemoteConfigLoader: fetches the tuning records from the SDK facade and keeps them for every reader.
+// RemoteConfigLoader and the index of every tuning record: which records the loader fetches at start-up,
+// in which order, and which ones are fetched on first use. A new record gets its header under
+// services/tuning/ and a line below.
 #include "services/RemoteConfig.h"
 
 #include <algorithm>
@@ -29,6 +31,48 @@ std::vector<std::shared_ptr<const void>>& Retired() {
 }
 }  // namespace
 
+template <class T>
+void RemoteConfigLoader::Fetch() {
+    Store(std::make_shared<const T>(Tamber::GetItemOrDefault<T>()));
+}
+
+template <class T>
+void RemoteConfigLoader::Index() {
+    Slot<T>::fetch = &RemoteConfigLoader::Fetch<T>;
+}
+
+// Every record the game knows, so any of them can be read on first use.
+void RemoteConfigLoader::IndexAll() {
+    Index<RemoteConfigSettings>();
+    Index<MultiplayerSettings>();
+    Index<EndGameMultiplierRVConfig>();
+    Index<FSDuringGameplayConfig>();
+    Index<FastForwardConfig>();
+    Index<PowerUpsConfig>();
+    Index<GoldenTowerConfig>();
+    Index<LevelOrderConfig>();
+    Index<MultiplyArmyConfig>();
+    Index<IncrementalConfig>();
+    Index<FinishConditionFasterConfig>();
+    Index<SkipLevelConfig>();
+    Index<WinStreakConfig>();
+    Index<EnvironmentHazardConfig>();
+    Index<ProgressionStarsConfig>();
+    Index<AirshipConfig>();
+    Index<BuildingSkinsConfig>();
+    Index<NewShopConfig>();
+    Index<LightSkinShopConfig>();
+    Index<FlightModeConfig>();
+    Index<QualityTunerConfig>();
+    Index<RNGWheelRemoteConfig>();
+    Index<RNGRewardsRemoteConfig>();
+    Index<RNGMinigamesRemoteConfig>();
+    Index<WinRewardDatas>();
+    Index<SkinPricesDatas>();
+    Index<PowerUpShopDatas>();
+    Index<LevelOrderRs>();
+}
+
 bool RemoteConfigLoader::IsInitialized() {
     return g_initialized;
 }
@@ -46,6 +90,8 @@ void RemoteConfigLoader::RegisterRefetch(std::function<void()> refetch) {
 }
 
 void RemoteConfigLoader::InitializeABTest() {
+    IndexAll();
+    // The records of the loader's own list, in its order; the others are fetched on first use.
     Fetch<RemoteConfigSettings>();
     Fetch<MultiplayerSettings>();
     if (s_active) s_active->LoadFromThisLoader();

@@ -16,7 +16,8 @@
 #include "platform/GameObject.h"
 #include "platform/Json.h"
 #include "progression/GameManager.h"
-#include "services/RemoteConfig.h"
+#include "services/Tuning.h"
+#include "services/tuning/GoldenTowerConfig.h"
 
 namespace lf {
 

@@ -30,7 +30,7 @@
 #include "services/AnalyticsManager.h"
 #include "services/AudioManager.h"
 #include "services/PrefsKeys.h"
-#include "services/RemoteConfig.h"
+#include "services/Tuning.h"
 
 #include "ai/AutoplayPlayer.h"
 

@@ -36,7 +36,8 @@
 #include "progression/GameManager.h"
 #include "services/AnalyticsManager.h"
 #include "services/AudioManager.h"
-#include "services/RemoteConfig.h"
+#include "services/Tuning.h"
+#include "services/tuning/GoldenTowerConfig.h"
 
 #include "ai/BattleDifficulty.h"
 #include "ai/AutoplayPlayer.h"
