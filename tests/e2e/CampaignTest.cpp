@@ -151,6 +151,19 @@ TEST_F(Campaign, AFailedLevelIsPlayedAgain) {
     EXPECT_EQ(r.state["progress"]["HighestLevelProgress"].AsInt(), 1);
 }
 
+// A retried level replays its first try exactly: the same seed from the level's start, and nothing of the
+// game flow's own timing (which frame it pressed play in) leaking into what the level's routines see.
+TEST_F(Campaign, ARetriedLevelReplaysItsFirstTry) {
+    CampaignRun r = Run("--campaign 3 --seconds 400 " + Prefs());
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto& levels = r.state["levels"].Items();
+    ASSERT_EQ(levels.size(), 3u);
+    for (size_t i = 1; i < levels.size(); ++i) {
+        EXPECT_EQ(levels[i]["frames"].AsInt(), levels[0]["frames"].AsInt()) << "try " << i + 1;
+        EXPECT_EQ(levels[i]["connections"].AsInt(), levels[0]["connections"].AsInt()) << "try " << i + 1;
+    }
+}
+
 TEST_F(Campaign, ScriptedActionsAndTimeouts) {
     // Level 0's player building (id 1) takes the two neutral towers, then the run stops at the time limit.
     const fs::path actions = dir_ / "actions.json";
