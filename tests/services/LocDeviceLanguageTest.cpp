@@ -76,7 +76,7 @@ TEST(LocDeviceLanguageTest, FirstSetAndNonEmptyVariableDecides) {
     };
     for (const Case& c : cases) {
         std::string shown;
-        for (const auto& [k, v] : c.vars) shown += k + "=" + v + " ";
+        for (const auto& [k, v] : c.vars) shown.append(k).append("=").append(v).append(" ");
         EXPECT_EQ(DeviceLanguage::FromEnvironment(FakeEnvironment(c.vars)), c.expected) << shown;
     }
 }

@@ -22,7 +22,7 @@ LocalizationData::LocEntry Entry(std::string id, std::string english) {
     e.English = english;
     // Every column tagged with its language, so a test sees which column a lookup read.
     for (Language l : kTableLanguages)
-        if (l != Language::English) e.Cell(l) = english + "/" + std::string(LanguageName(l));
+        if (l != Language::English) e.Cell(l).append(english).append("/").append(LanguageName(l));
     return e;
 }
 
