@@ -16,9 +16,16 @@ std::optional<LocalizationData>& Table() {
     return table;
 }
 
+// Kept apart from the table so that --lang can be set before the table is first needed and survives a
+// table being replaced.
+std::optional<Language>& Override() {
+    static std::optional<Language> language;
+    return language;
+}
+
 }  // namespace
 
-LocalizationData& LocManager::MutableData() {
+const LocalizationData& LocManager::locData() {
     std::optional<LocalizationData>& table = Table();
     if (!table) {
         table = LocalizationData::Load(kTablePath);
@@ -28,10 +35,6 @@ LocalizationData& LocManager::MutableData() {
         }
     }
     return *table;
-}
-
-const LocalizationData& LocManager::locData() {
-    return MutableData();
 }
 
 void LocManager::SetLocData(LocalizationData data) {
@@ -44,7 +47,7 @@ void LocManager::ResetLocData() {
 }
 
 std::string LocManager::Get(std::string_view id) {
-    return locData().Get(id);
+    return locData().Get(id, CurrentLanguage());
 }
 
 bool LocManager::HasLoc(std::string_view id) {
@@ -65,7 +68,7 @@ std::string LocManager::LabelText(std::string_view prefix, std::string_view id, 
 }
 
 FontSpec LocManager::UpdateLabelFont() {
-    return locData().GetFont();
+    return locData().FontFor(CurrentLanguage());
 }
 
 FontSpec LocManager::FontFor(Language language) {
@@ -73,12 +76,13 @@ FontSpec LocManager::FontFor(Language language) {
 }
 
 Language LocManager::CurrentLanguage() {
+    if (Override()) return *Override();
     return locData().CurrentLanguage();
 }
 
 bool LocManager::SetLanguageOverride(std::string_view code, std::string* error) {
     if (code.empty()) {
-        MutableData().languageOverride.reset();
+        Override().reset();
         return true;
     }
     std::optional<Language> language = LanguageFromCode(code);
@@ -86,12 +90,12 @@ bool LocManager::SetLanguageOverride(std::string_view code, std::string* error) 
         if (error) *error = fmt::format("unknown language \"{}\"; use one of {}", code, LanguageCodeList());
         return false;
     }
-    MutableData().languageOverride = language;
+    Override() = language;
     return true;
 }
 
 std::optional<Language> LocManager::LanguageOverride() {
-    return locData().languageOverride;
+    return Override();
 }
 
 std::string LocManager::ParseTimespan(std::chrono::nanoseconds t) {

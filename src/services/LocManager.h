@@ -28,11 +28,12 @@ public:
     static constexpr std::string_view kTablePath = "localization/Localization.json";
 
     // The table, loaded on first access. A table that cannot be loaded is reported once and replaced by
-    // an empty one, so every text is then empty rather than the game stopping.
+    // an empty one, so every text is then empty rather than the game stopping. The reference is valid
+    // until SetLocData or ResetLocData.
     static const LocalizationData& locData();
     // Replaces the table (tests, tools, a table from elsewhere); the next lookups use it.
     static void SetLocData(LocalizationData data);
-    // Forgets the table so the next access loads the shipped one again.
+    // Forgets the table so the next access loads the shipped one again (the override stays).
     static void ResetLocData();
 
     // The text of key id in the current language; a key that is not in the table gives the empty text
@@ -59,12 +60,14 @@ public:
     // The font of any language (a language picker shows each name in its own font).
     static FontSpec FontFor(Language language);
 
-    // The language texts and fonts follow: the override when set, else the device language.
+    // The language texts and fonts follow: the override set here when there is one, else the table's
+    // languageOverride when set, else the device language.
     static Language CurrentLanguage();
 
     // Makes texts and fonts follow the language of code ("fr", "zh-Hant"; see LanguageFromCode) instead
-    // of the device's. An empty code removes the override. An unknown code changes nothing, gives false
-    // and, when error is given, a message naming the code and the known ones.
+    // of the device's. It does not load the table, so --lang can be applied first thing, and it outlives
+    // SetLocData and ResetLocData. An empty code removes the override. An unknown code changes nothing,
+    // gives false and, when error is given, a message naming the code and the known ones.
     static bool SetLanguageOverride(std::string_view code, std::string* error = nullptr);
     static std::optional<Language> LanguageOverride();
 
@@ -95,8 +98,6 @@ private:
     }
     // The shortest text that reads back as the same number ("0.5", "12").
     static std::string FloatText(double value);
-
-    static LocalizationData& MutableData();
 };
 
 }  // namespace lf

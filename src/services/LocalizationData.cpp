@@ -146,8 +146,8 @@ const LocalizationData::LocEntry* LocalizationData::Find(std::string_view id) co
     return it == map.end() ? nullptr : &locEntries[it->second];
 }
 
-std::string LocalizationData::Get(std::string_view id) const {
-    if (const LocEntry* e = Find(id)) return e->Get(CurrentLanguage());
+std::string LocalizationData::Get(std::string_view id, Language language) const {
+    if (const LocEntry* e = Find(id)) return e->Get(language);
     if (reportedMissing_.find(id) == reportedMissing_.end()) {
         reportedMissing_.emplace(id);
         Log::Warningf("Localization: no key \"{}\" in the table; its text is empty", id);

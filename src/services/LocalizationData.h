@@ -60,7 +60,8 @@ public:
 
     LocalizationData();
 
-    // When set, texts and fonts follow this language instead of the device's (--lang, the settings).
+    // When set, texts and fonts follow this language instead of the device's (a table made for one
+    // language). LocManager's own override (--lang, the settings) comes before it.
     std::optional<Language> languageOverride;
 
     // One font per language group; their languageTag is left empty here and filled per language by
@@ -79,7 +80,9 @@ public:
 
     // The text of key id in the current language, even when that text is empty. A key that is not in the
     // table gives the empty text and a warning, once per key.
-    std::string Get(std::string_view id) const;
+    std::string Get(std::string_view id) const { return Get(id, CurrentLanguage()); }
+    // The same in a given language.
+    std::string Get(std::string_view id, Language language) const;
     // The entry of key id (the first one when the key occurs twice), or null.
     const LocEntry* Find(std::string_view id) const;
     bool HasLoc(std::string_view id) const { return Find(id) != nullptr; }

@@ -40,10 +40,12 @@ protected:
         LocalizationData::LocEntry stray = Entry("Broken.Brace", "Level {0} {");
         data.locEntries.push_back(stray);
         LocManager::SetLocData(std::move(data));
+        LocManager::SetLanguageOverride("");
         SetDevice("en_US.UTF-8");
     }
     void TearDown() override {
         DeviceLanguage::SetSource(nullptr);
+        LocManager::SetLanguageOverride("");
         LocManager::ResetLocData();
     }
     static void SetDevice(std::string lang) {
@@ -132,6 +134,16 @@ TEST_F(LocManagerTest, OverrideBeatsTheDeviceAndUnknownCodesAreRefused) {
     }
     EXPECT_EQ(LocManager::LanguageOverride(), Language::Korean) << "a refused code changes nothing";
     EXPECT_EQ(LocManager::Get("Generic.Continue"), "Continue/Korean");
+
+    // --lang is applied before the table is needed and outlives a new table; the table's own override
+    // counts only without it.
+    LocalizationData forced;
+    forced.languageOverride = Language::Italian;
+    forced.locEntries.push_back(Entry("Generic.Continue", "Continue"));
+    LocManager::SetLocData(std::move(forced));
+    EXPECT_EQ(LocManager::Get("Generic.Continue"), "Continue/Korean");
+    ASSERT_TRUE(LocManager::SetLanguageOverride(""));
+    EXPECT_EQ(LocManager::Get("Generic.Continue"), "Continue/Italian");
 }
 
 TEST_F(LocManagerTest, EachLanguageGroupGetsItsFont) {
@@ -256,6 +268,7 @@ TEST(LocManagerShippedTableTest, LoadsOnFirstUseWithEveryKeyTheGameAsksFor) {
     ASSERT_TRUE(LocManager::SetLanguageOverride("zh-Hant"));
     EXPECT_EQ(LocManager::Format("Hud.Level", 3), "第3關");
     DeviceLanguage::SetSource(nullptr);
+    LocManager::SetLanguageOverride("");
     LocManager::ResetLocData();
 }
 
