@@ -81,6 +81,16 @@ bool IsNineSlice(const BakedSprite& s) {
     return s.border[0] + s.border[1] + s.border[2] + s.border[3] > 0;
 }
 
+// White-only sprites (glows, rays, rings) are meant to be tinted and vanish on a white panel.
+bool IsAllWhite(const RgbaImage& img, const PackRect& r) {
+    for (int y = r.y; y < r.y + r.height; ++y)
+        for (int x = r.x; x < r.x + r.width; ++x) {
+            const uint8_t* p = img.Pixel(x, y);
+            if (p[3] != 0 && (p[0] != 255 || p[1] != 255 || p[2] != 255)) return false;
+        }
+    return true;
+}
+
 struct Cell {
     const BakedSprite* sprite;
     int x, y, width, height;  // relative to the panel's content origin; height without the label
@@ -147,7 +157,13 @@ bool WriteContactSheet(const BakedAtlas& atlas, const SheetColours& colours,
         for (const Cell& c : cells) {
             const BakedSprite& s = *c.sprite;
             const double x = px + kInset + c.x, y = py + kInset + c.y;
-            const long tint = s.icon ? static_cast<long>(text[half]) : -1;
+            // Icons take the text colour of their panel; white effects (not white panels and tabs) show in
+            // ink on the light one.
+            long tint = -1;
+            if (s.icon)
+                tint = static_cast<long>(text[half]);
+            else if (half == 0 && !IsNineSlice(s) && IsAllWhite(atlas.image, s.rect))
+                tint = static_cast<long>(colours.ink);
             DrawPiece(cr, atlasSurface, s.rect.x, s.rect.y, s.rect.width, s.rect.height, x, y, s.rect.width,
                       s.rect.height, tint);
             if (IsNineSlice(s))

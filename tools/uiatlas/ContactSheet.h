@@ -1,7 +1,9 @@
 // Draws every sprite of a baked atlas on the atlas's own light and dark panels, side by side, with its
 // name under it: a picture for the style guide and a quick look at crispness and cut-off edges.
 // Nine-slice sprites are shown twice, as baked and stretched to twice their width, so a broken border
-// shows at a glance. Icons are tinted: ink on the light panel, white on the dark one.
+// shows at a glance. Icons are tinted: ink on the light panel, white on the dark one; white effect
+// sprites (glows, rays, rings; not nine-slices) are drawn in ink on the light panel so they can be seen
+// there.
 #pragma once
 
 #include <filesystem>
