@@ -14,6 +14,9 @@ if(NOT LF_HEADLESS)
   pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
   pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
   pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
+  # The UI atlas baker (tools/uiatlas) draws SVG through librsvg and cairo.
+  pkg_check_modules(RSVG REQUIRED IMPORTED_TARGET librsvg-2.0)
+  pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 endif()
 
 if(LF_TESTS)
