@@ -225,6 +225,7 @@ void LevelManager::OnPlayPressed(bool shouldPowerUpBuildings) {
     }
     startTime = lastCaptureInterstitialTime = Clock::Now();
     StartActivityTimer();
+    if (AudioManager* audio = AudioManager::Instance()) audio->PlayLevelSong(CurrentMode());
     if (shouldPowerUpBuildings) StartRoutine(IStartPowerUp());
     if (RemoteConfigLoader::Get<IncrementalConfig>().enabled) StartRoutine(IStartFloors());
 
