@@ -5,6 +5,8 @@ find_package(SQLite3 REQUIRED)
 find_package(fmt REQUIRED)
 find_package(nlohmann_json REQUIRED)
 find_package(glm REQUIRED)
+# Ogg Vorbis: the engine decodes the game's clips with vorbisfile, the sound generator encodes them.
+pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbisfile vorbisenc vorbis ogg)
 
 if(NOT LF_HEADLESS)
   find_package(SDL2 REQUIRED)

@@ -153,6 +153,7 @@ void LevelManager::OnPlayPressed(bool shouldPowerUpBuildings) {
     }
     startTime = lastCaptureInterstitialTime = Clock::Now();
     StartActivityTimer();
+    if (AudioManager* audio = AudioManager::Instance()) audio->PlayLevelSong(context.mode);
 
     for (auto& ref : bots)
         if (LevelBot* bot = ref.Get()) bot->Init();

@@ -73,7 +73,7 @@ IAudioBackend& Audio::Backend() {
 
 std::optional<std::filesystem::path> Audio::ClipPath(std::string_view name) {
     if (name.empty()) return std::nullopt;
-    for (const char* ext : {".wav", ".ogg", ".mp3"}) {
+    for (const char* ext : {".ogg", ".wav"}) {
         std::string rel = "audio/" + std::string(name) + ext;
         // Exists refuses absolute names and "..", so a clip name from data cannot reach other files.
         if (Resources::Exists(rel)) return Resources::Resolve(rel);

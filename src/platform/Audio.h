@@ -1,7 +1,7 @@
 // Sound output behind an interface: one-shot effects and looping music played by clip name. Clips live
-// under data/audio/ (Audio::ClipPath finds the file); how a backend loads or synthesizes them is its own
-// business. The game never needs a sound device: without a backend set, a silent NullAudioBackend
-// answers, and tests install one to read back what was played.
+// under data/audio/ (Audio::ClipPath finds the file, AudioClipLoader reads it). The game never needs a
+// sound device: without a backend set, a silent NullAudioBackend answers, and tests install one to
+// read back what was played.
 #pragma once
 
 #include <filesystem>
@@ -88,8 +88,8 @@ public:
     // Takes ownership; null puts back the silent default.
     static void SetBackend(std::unique_ptr<IAudioBackend> backend);
     static IAudioBackend& Backend();
-    // The file of a clip: data/audio/<name>.<ext> for the first of .wav, .ogg, .mp3 that exists, or nothing.
-    // Names with path separators climbing out of the folder are refused.
+    // The file of a clip: data/audio/<name>.ogg, else data/audio/<name>.wav, or nothing when neither
+    // exists. Absolute names and names climbing out of the folder are refused.
     static std::optional<std::filesystem::path> ClipPath(std::string_view name);
 
     // Shorthands.

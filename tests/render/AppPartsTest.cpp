@@ -1,4 +1,5 @@
-// The desktop game's parts that need no window: its command line, the fonts, and the sound output.
+// The desktop game's parts that need no window: its command line and the fonts (the sound output has
+// its own file, AudioOpenAlTest.cpp).
 #ifdef LF_HAVE_GL
 
 #include <gtest/gtest.h>
@@ -6,7 +7,6 @@
 #include <cstdlib>
 
 #include "app/game/AppOptions.h"
-#include "app/game/OpenAlAudio.h"
 #include "render/gl/FontAtlas.h"
 
 namespace lf {
@@ -74,50 +74,6 @@ TEST(FontAtlas, FindsLatinAndChineseGlyphs) {
     const Glyph none = atlas.GetGlyph(U'\U0010FFFD');
     EXPECT_EQ(none.u0, question.u0);
     EXPECT_TRUE(atlas.dirty());
-}
-
-TEST(Sound, ClipsAreMadeFromTheirNames) {
-    const char* names[] = {"building_click", "building_connect", "building_cut", "error", "building_gained",
-                           "building_lost",  "avatar_attack",    "avatar_die",   "loss",  "coin",
-                           "power_up",       "hand_clap",        "something_new"};
-    std::vector<std::vector<int16_t>> clips;
-    for (const char* n : names) {
-        SCOPED_TRACE(n);
-        std::vector<int16_t> pcm = SynthesizeClip(n, OpenAlAudio::kSampleRate, false);
-        ASSERT_GT(pcm.size(), static_cast<size_t>(OpenAlAudio::kSampleRate / 50)) << "at least 20 ms";
-        EXPECT_LT(pcm.size(), static_cast<size_t>(OpenAlAudio::kSampleRate * 2)) << "effects are short";
-        int peak = 0;
-        for (int16_t s : pcm) peak = std::max(peak, std::abs(static_cast<int>(s)));
-        EXPECT_GT(peak, 2000) << "audible";
-        clips.push_back(std::move(pcm));
-    }
-    for (size_t i = 0; i < clips.size(); ++i)
-        for (size_t j = i + 1; j < clips.size(); ++j)
-            EXPECT_NE(clips[i], clips[j]) << names[i] << " / " << names[j];
-    std::vector<int16_t> song = SynthesizeClip("theme", OpenAlAudio::kSampleRate, true);
-    EXPECT_GE(song.size(), static_cast<size_t>(OpenAlAudio::kSampleRate * 15));
-}
-
-// With OpenAL Soft's silent driver (the test environment sets ALSOFT_DRIVERS=null) the backend opens
-// and plays; with no device at all Open gives null and the game stays silent instead of failing.
-TEST(Sound, OpenAlBackendPlaysOnTheSilentDevice) {
-    auto audio = OpenAlAudio::Open();
-    if (!audio) GTEST_SKIP() << "no OpenAL device (set ALSOFT_DRIVERS=null)";
-    audio->PlayOneShot("building_click");
-    audio->PlayOneShot("building_click", 0.5f, 1.2f);
-    audio->PlayOneShot("");
-    EXPECT_EQ(audio->oneShotsPlayed(), 2);
-    audio->PlayMusic("theme", 0.8f, 1.0f);
-    EXPECT_TRUE(audio->IsMusicPlaying());
-    EXPECT_EQ(audio->CurrentMusic(), "theme");
-    audio->PauseAll();
-    EXPECT_FALSE(audio->IsMusicPlaying());
-    audio->PlayOneShot("coin");
-    EXPECT_EQ(audio->oneShotsPlayed(), 2) << "nothing starts while paused";
-    audio->ResumeAll();
-    audio->StopMusic(0.5f);
-    for (int i = 0; i < 40; ++i) audio->Update(1.0f / 60);
-    EXPECT_FALSE(audio->IsMusicPlaying()) << "the fade-out ends the song";
 }
 
 }  // namespace
