@@ -2,6 +2,7 @@
 // brain taking over, a bot beating an idle player, the autoplay player winning, and the tournament
 // summary (brain and config chosen by mode and battle difficulty, repeatable output).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -35,7 +36,7 @@ protected:
     void SetUp() override {
         if (!fs::exists(kSim)) GTEST_SKIP() << "the simulator is not built: " << kSim;
         dir_ = fs::temp_directory_path() /
-               ("lf_ai_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("lf_ai_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
     }
     void TearDown() override {

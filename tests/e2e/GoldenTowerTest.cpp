@@ -2,6 +2,7 @@
 // puts none), a boost started by a link with its clock in the state and its start and end in the
 // events, and a neutral building's coin collected by the player's capture.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -52,7 +53,7 @@ class GoldenTowerSim : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
-               ("lf_golden_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+               ("lf_golden_" + std::to_string(::getpid()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
     }

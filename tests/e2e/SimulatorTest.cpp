@@ -1,6 +1,7 @@
 // End-to-end runs of the real simulator binary on fixture levels: exit codes, scripted captures seen in
 // the events and the final state, input gestures, and byte-identical repeats.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,7 +41,7 @@ class Simulator : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
-               ("lf_sim_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+               ("lf_sim_" + std::to_string(::getpid()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
     }
