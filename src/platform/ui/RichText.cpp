@@ -7,7 +7,14 @@ namespace lf {
 namespace {
 
 bool ParseHexColor(std::string_view v, Color& out) {
-    if (!v.empty() && v[0] == '#') v.remove_prefix(1);
+    const bool hash = !v.empty() && v[0] == '#';
+    if (hash) v.remove_prefix(1);
+    char wide[8];
+    if (hash && (v.size() == 3 || v.size() == 4)) {
+        // #RGB and #RGBA: each digit doubled.
+        for (size_t i = 0; i < v.size(); ++i) wide[i * 2] = wide[i * 2 + 1] = v[i];
+        v = std::string_view(wide, v.size() * 2);
+    }
     if (v.size() != 6 && v.size() != 8) return false;
     unsigned value = 0;
     auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), value, 16);
@@ -145,7 +152,7 @@ void ParseRichText(std::string_view text, std::vector<TextRun>& runs) {
                     flush();
                     if (sizeDepth > 0) --sizeDepth;
                 } else if (name == "color" &&
-                           (ParseHexColor(value, color) || ParseNamedColor(value, color))) {
+                           (ParseNamedColor(value, color) || ParseHexColor(value, color))) {
                     flush();
                     if (colorDepth < 16) colors[colorDepth++] = color;
                 } else if (name == "/color") {

@@ -146,7 +146,15 @@ void UiButton::Sink(bool down) {
 
 void UiButton::LateUpdate() {
     State s = state();
-    if (!applied_ || s != shown_) Apply(s);
+    if (applied_ && s == shown_ && transition == shownTransition_) return;
+    if (applied_ && transition != shownTransition_) {
+        // Undo what the previous kind of transition left behind.
+        if (UiGraphic* g = Target()) g->SetStateTint(Color::White());
+        if (normalSpriteKnown_ && Target() && Target()->kind() == UiGraphic::Kind::Image)
+            static_cast<UiImage*>(Target())->SetSprite(normalSprite_);
+    }
+    shownTransition_ = transition;
+    Apply(s);
 }
 
 void UiButton::Apply(State s) {

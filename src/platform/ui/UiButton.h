@@ -88,6 +88,7 @@ private:
     bool applied_ = false;
     bool sunk_ = false;
     State shown_ = State::Normal;
+    Transition shownTransition_ = Transition::ColorTint;
     std::string normalSprite_;
     bool normalSpriteKnown_ = false;
     Vector3 restScale_{1};
