@@ -11,6 +11,7 @@
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasScaler.h"
 #include "platform/ui/ITextShaper.h"
 #include "platform/ui/UiAtlas.h"
 #include "platform/ui/UiEventSystem.h"
@@ -47,7 +48,11 @@ protected:
     static void SetScreen(Vector2 size) { Camera::SetScreenSize(size); }
     // A canvas designed for 1080 x 1920, matching half-way between width and height.
     static Canvas* MakeCanvas(int order = 0, float match = 0.5f) {
-        return Canvas::Create("Canvas" + std::to_string(order), order, {1080, 1920}, match);
+        Canvas* c = Canvas::Create("Canvas" + std::to_string(order), order, {1080, 1920});
+        CanvasScaler* s = c->rect()->scaler();
+        s->screenMatch = CanvasScaler::Match::WidthOrHeight;
+        s->matchWidthOrHeight = match;
+        return c;
     }
     // Pointer events, delivered at the start of the next frame.
     static void Down(Vector2 p, int finger = 0) {

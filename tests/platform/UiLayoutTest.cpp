@@ -393,23 +393,31 @@ TEST_F(UiLayoutTest, GridsFillRowsAndFittersGrowTheirBox) {
 TEST_F(UiLayoutTest, ScalerModes) {
     CanvasScaler s;
     s.referenceResolution = {1080, 1920};
+    using M = CanvasScaler::Match;
     struct Case {
         CanvasScaler::Mode mode;
-        float match;
+        M match;
+        float blend;
         Vector2 screen;
         float want;
     };
+    const auto scale = CanvasScaler::Mode::ScaleWithScreenSize;
     const std::vector<Case> cases = {
-        {CanvasScaler::Mode::ScaleWithScreenSize, 0, {540, 960}, 0.5f},
-        {CanvasScaler::Mode::ScaleWithScreenSize, 1, {540, 960}, 0.5f},
-        {CanvasScaler::Mode::ScaleWithScreenSize, 0, {1280, 720}, 1280.0f / 1080},
-        {CanvasScaler::Mode::ScaleWithScreenSize, 1, {1280, 720}, 720.0f / 1920},
-        {CanvasScaler::Mode::ScaleWithScreenSize, 0.5f, {2160, 960}, 1.0f},  // twice as wide, half as tall
-        {CanvasScaler::Mode::ConstantPixelSize, 0, {1280, 720}, 2.0f},
+        {scale, M::WidthOrHeight, 0, {540, 960}, 0.5f},
+        {scale, M::WidthOrHeight, 1, {540, 960}, 0.5f},
+        {scale, M::WidthOrHeight, 0, {1280, 720}, 1280.0f / 1080},
+        {scale, M::WidthOrHeight, 1, {1280, 720}, 720.0f / 1920},
+        {scale, M::WidthOrHeight, 0.5f, {2160, 960}, 1.0f},  // twice as wide, half as tall
+        // Expand fits the whole reference screen: by height in a landscape window, by width on a tall phone.
+        {scale, M::Expand, 0, {1280, 720}, 720.0f / 1920},
+        {scale, M::Expand, 0, {1080, 2400}, 1.0f},
+        {scale, M::Shrink, 0, {1080, 2400}, 1.25f},
+        {CanvasScaler::Mode::ConstantPixelSize, M::Expand, 0, {1280, 720}, 2.0f},
     };
     for (const Case& c : cases) {
         s.mode = c.mode;
-        s.matchWidthOrHeight = c.match;
+        s.screenMatch = c.match;
+        s.matchWidthOrHeight = c.blend;
         s.scaleFactor = 2;
         EXPECT_NEAR(s.ScaleFor(c.screen), c.want, 1e-5f);
     }

@@ -48,8 +48,8 @@ TEST_F(UiTextTest, MeasuresRichTextWithFixedMetrics) {
         float maxWidth;  // 0: no wrapping
         Vector2 want;
     };
-    // The icons come from the test atlas: "coin" is square, "crown" 40 x 32. An icon is as tall as the
-    // ascender plus half the descender (0.9 of the size) and is followed by 0.08 of the size.
+    // The icons come from the test atlas: "coin" is square, "crown" 40 x 32. An icon is 0.95 of the size
+    // tall and is followed by 0.08 of the size.
     const std::vector<Case> cases = {
         {"Hello", 40, 0, {100, 48}},
         {"Hello World", 40, 0, {210, 48}},
@@ -57,8 +57,8 @@ TEST_F(UiTextTest, MeasuresRichTextWithFixedMetrics) {
         {"<size=60>A</size>b", 40, 0, {50, 72}},
         {"<size=2em>x", 20, 0, {20, 48}},
         {"<color=#ff0000>red</color> <color=blue>blue</color>", 40, 0, {150, 48}},
-        {"5<sprite=0>", 40, 0, {20 + 36 + 3.2f, 48}},
-        {"<sprite name=crown>", 40, 0, {45 + 3.2f, 48}},
+        {"5<sprite=0>", 40, 0, {20 + 38 + 3.2f, 48}},
+        {"<sprite name=crown>", 40, 0, {47.5f + 3.2f, 48}},
         {"a\n\nb", 40, 0, {20, 144}},
         {"日本語", 40, 0, {120, 48}},
         {"Привет", 40, 0, {120, 48}},
@@ -174,8 +174,8 @@ TEST_F(UiTextTest, InlineIconsComeFromTheAtlasAndMissingOnesArePlainQuadsLoggedO
     ASSERT_NE(coin, nullptr);
     EXPECT_FLOAT_EQ(r.quads[0].u0, coin->u0);
     EXPECT_FLOAT_EQ(r.quads[0].v1, coin->v1);
-    EXPECT_NEAR(r.quads[0].y1 - r.quads[0].y0, 36, 0.01f);
-    EXPECT_NEAR(r.quads[2].x1 - r.quads[2].x0, 45, 0.01f);  // the crown keeps its 40:32 shape
+    EXPECT_NEAR(r.quads[0].y1 - r.quads[0].y0, 38, 0.01f);
+    EXPECT_NEAR(r.quads[2].x1 - r.quads[2].x0, 47.5f, 0.01f);  // the crown keeps its 40:32 shape
     EXPECT_TRUE(r.quads[3].sprite && r.quads[3].plain);
     Lay("<sprite name=nothing><sprite name=nothing>", Style(40), {400, 100});
     EXPECT_EQ(log.Count(LogLevel::Warning), 1);

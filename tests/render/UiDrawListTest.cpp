@@ -88,7 +88,7 @@ TEST_F(UiDrawListTest, ImagesMakeTheirQuads) {
     EXPECT_FLOAT_EQ(corner[2].y, 120);
     const UiSprite* panel = UiAtlas::Main().Find("panel");
     EXPECT_FLOAT_EQ(corner[0].v, panel->v1);  // the sprite's bottom row
-    EXPECT_FLOAT_EQ(corner[2].u, panel->u0 + 20.0f / 256);
+    EXPECT_FLOAT_EQ(corner[2].u, panel->u0 + 20.0f / UiAtlas::Main().size().x);
     // A box smaller than its borders: the borders share it.
     img->rect()->sizeDelta = {30, 30};
     const UiDrawList& small = Build();

@@ -24,11 +24,10 @@ uint64_t g_layoutCount = 0;
 
 }  // namespace
 
-Canvas* Canvas::Create(std::string name, int sortOrder, Vector2 reference, float match) {
+Canvas* Canvas::Create(std::string name, int sortOrder, Vector2 reference) {
     UiRect* r = UiRect::Create(std::move(name));
     auto* scaler = r->gameObject().AddComponent<CanvasScaler>();
     scaler->referenceResolution = reference;
-    scaler->matchWidthOrHeight = match;
     auto* c = r->gameObject().AddComponent<Canvas>();
     c->sortOrder = sortOrder;
     return c;

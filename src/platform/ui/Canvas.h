@@ -16,6 +16,7 @@
 
 #include "platform/ui/UiBehaviour.h"
 #include "platform/ui/UiGeometry.h"
+#include "platform/ui/UiRect.h"  // every UI component is reached through its box
 
 namespace lf {
 
@@ -25,9 +26,9 @@ class Canvas : public UiBehaviour {
 public:
     int sortOrder = 0;
 
-    // A root object with a UiRect, a Canvas and a CanvasScaler (reference resolution, match).
-    static Canvas* Create(std::string name, int sortOrder = 0, Vector2 referenceResolution = {1080, 1920},
-                          float matchWidthOrHeight = 0.5f);
+    // A root object with a UiRect, a Canvas and a CanvasScaler that scales the reference resolution to fit
+    // the screen (CanvasScaler::Match::Expand).
+    static Canvas* Create(std::string name, int sortOrder = 0, Vector2 referenceResolution = {1080, 1920});
 
     // Active root canvases in drawing order (bottom first). The list is rebuilt by each call.
     static const std::vector<Canvas*>& Roots();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/ui/UiBehaviour.h"
+#include "platform/ui/UiRect.h"  // every UI component is reached through its box
 
 namespace lf {
 

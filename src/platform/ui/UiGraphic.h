@@ -6,6 +6,7 @@
 
 #include "platform/Math.h"
 #include "platform/ui/UiBehaviour.h"
+#include "platform/ui/UiRect.h"  // every UI component is reached through its box
 
 namespace lf {
 

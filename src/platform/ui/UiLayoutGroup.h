@@ -13,6 +13,7 @@
 #include "platform/Math.h"
 #include "platform/ui/UiBehaviour.h"
 #include "platform/ui/UiGeometry.h"
+#include "platform/ui/UiRect.h"  // every UI component is reached through its box
 
 namespace lf {
 

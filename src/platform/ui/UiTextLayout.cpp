@@ -73,11 +73,12 @@ void UiTextLayout::Shape(const std::vector<TextRun>& runs, const UiTextStyle& st
             const std::string& name =
                 run.sprite >= 0 ? UiAtlas::InlineSpriteName(run.sprite) : run.spriteName;
             p.sprite = name.empty() ? nullptr : atlas.Resolve(name);
-            // The icon stands on the text's body: as tall as ascender to half the descender.
-            p.spriteH = m.ascender - m.descender * 0.5f;
+            // The icon stands a little below the baseline and reaches a little above the capitals, so its
+            // middle is the capitals' middle.
+            p.spriteH = static_cast<float>(px) * 0.95f;
             float aspect = p.sprite && p.sprite->height > 0 ? p.sprite->width / p.sprite->height : 1.0f;
             p.spriteW = p.spriteH * aspect;
-            p.spriteBottom = m.descender * 0.5f;
+            p.spriteBottom = -static_cast<float>(px) * 0.13f;
             p.advance = p.spriteW + static_cast<float>(px) * 0.08f;
             pieces_.push_back(p);
             prev = 0;

@@ -200,7 +200,8 @@ void UiDrawListBuilder::EmitLabel(const UiLabel& label, const UiRect& r, float a
     const uint32_t white = Pack({1, 1, 1, base.a}, alpha);
     const Affine2& m = r.localToScreen();
     // Text drawn at the canvas's own scale lands each glyph on whole pixels, one texel per pixel.
-    const bool snap = m.AxisAligned() && std::abs(m.a - ppu) < 1e-3f && std::abs(m.d - ppu) < 1e-3f;
+    const bool snap =
+        m.AxisAligned() && std::abs(m.a - ppu) < ppu * 1e-4f && std::abs(m.d - ppu) < ppu * 1e-4f;
     const bool clipped = clip >= 0;
     const UiRectF clipRect = clipped ? c.clips()[static_cast<size_t>(clip)] : UiRectF{};
     for (const UiTextQuad& q : text.quads) {
