@@ -14,6 +14,7 @@ if(NOT LF_HEADLESS)
   pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
   pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
   pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+  pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
   pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
   pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
   # The UI atlas baker (tools/uiatlas) draws SVG through librsvg and cairo.

@@ -87,6 +87,7 @@ void Cursor::OnDestroy() {
 }
 
 void Cursor::OnPointer(const PointerEvent& e) {
+    if (e.claimed) return;  // the press landed on UI: it is the UI's gesture, never a drag or a cut
     switch (e.type) {
         case PointerEvent::Type::Down:
             // The pressing finger is already counted: a second finger on the screen is ignored.

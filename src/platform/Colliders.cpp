@@ -112,7 +112,7 @@ PhysicsSystem::PhysicsSystem() : world_(&Engine::Get().Service<PhysicsWorld>()) 
     hookId_ = Engine::Get().AddPhaseHook(EnginePhase::Physics, [this] { Step(); });
     // A press on a collider reaches its object's OnMouseDown, as seen through the main camera.
     pointerId_ = Input::OnPointer().Add([](const PointerEvent& e) {
-        if (e.type != PointerEvent::Type::Down || e.finger != 0) return;
+        if (e.type != PointerEvent::Type::Down || e.finger != 0 || e.claimed) return;
         if (Camera* cam = Camera::main()) Physics::SendMouseDown(*cam, e.position);
     });
 }

@@ -222,10 +222,25 @@ WindowEvents GameWindow::PollEvents() {
                              toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y))});
                 break;
             case SDL_MOUSEMOTION:
-                if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+                if (!mouseDown_) {
+                    // A mouse moving with no button down hovers (buttons light up under it).
+                    Input::PushHover(
+                        toScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+                    break;
+                }
                 Input::Push({PointerEvent::Type::Move, 0,
                              toScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y))});
                 break;
+            case SDL_MOUSEWHEEL: {
+                if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+                int mx = 0, my = 0;
+                SDL_GetMouseState(&mx, &my);
+                float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+                Input::PushWheel({toScreen(static_cast<float>(mx), static_cast<float>(my)),
+                                  Vector2(e.wheel.preciseX, e.wheel.preciseY) * flip});
+                break;
+            }
             case SDL_MOUSEBUTTONUP:
                 if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown_)
                     break;

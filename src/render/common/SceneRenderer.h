@@ -20,6 +20,8 @@ struct RenderStats {
     int units = 0;       // visible unit bodies, last frame
     int labels = 0;      // text labels, last frame
     int lines = 0;       // lines and trails, last frame
+    int uiQuads = 0;     // UI quads, last frame
+    int uiBatches = 0;   // UI draw calls, last frame
     double buildMs = 0;  // time to walk the scene, last frame
     double drawMs = 0;   // time to submit (and, when finishing, wait for) the frame
 };

@@ -12,7 +12,10 @@
 #include "platform/Time.h"
 #include "render/common/MeshLibrary.h"
 #include "render/common/RichText.h"
+#include "render/common/UiDrawList.h"
 #include "render/gl/FontAtlas.h"
+#include "render/gl/FreeTypeShaper.h"
+#include "render/gl/GlUiPass.h"
 
 namespace lf {
 namespace {
@@ -203,6 +206,21 @@ struct GlRenderer::Impl {
     std::vector<TextVertex> textVerts;
     std::vector<TextVertex> solidVerts;  // overlay backgrounds
     std::vector<InstanceData> upload;
+    // The UI: its draw data, its pass, and the shaper its labels are measured and drawn with.
+    UiDrawListBuilder uiBuilder;
+    GlUiPass uiPass;
+    FreeTypeShaper shaper;
+    bool shaperInstalled = false;
+
+    void UploadFontIfDirty() {
+        if (!font.dirty()) return;
+        glBindTexture(GL_TEXTURE_2D, atlasTex);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, FontAtlas::kAtlasSize, FontAtlas::kAtlasSize, GL_RED,
+                        GL_UNSIGNED_BYTE, font.pixels().data());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        font.ClearDirty();
+    }
 
     GLuint Program(const char* vs, const char* fs) {
         std::string header = desktop ? "#version 330 core\n" : "#version 300 es\nprecision highp float;\n";
@@ -392,6 +410,7 @@ GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {}
 
 GlRenderer::~GlRenderer() {
     Impl& I = *impl_;
+    if (I.shaperInstalled && &CurrentTextShaper() == &I.shaper) SetTextShaper(nullptr);
     if (!I.ready) return;
     for (auto& [name, m] : I.meshes) {
         glDeleteVertexArrays(1, &m.vao);
@@ -507,6 +526,12 @@ bool GlRenderer::Init() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glGenerateMipmap(GL_TEXTURE_2D);
     I.font.ClearDirty();
+    if (!I.uiPass.Init(I.desktop)) return false;
+    // UI labels are measured and drawn with real fonts from here on (the null shaper until now).
+    if (I.shaper.Init()) {
+        SetTextShaper(&I.shaper);
+        I.shaperInstalled = true;
+    }
     I.ready = true;
     return true;
 }
@@ -522,6 +547,7 @@ void GlRenderer::Render(const Camera* camera, int width, int height) {
 
     int drawCalls = 0;
     long triangles = 0;
+    double uiBuildMs = 0;
     glViewport(0, 0, width, height);
     glClearColor(L.clearColor.r, L.clearColor.g, L.clearColor.b, 1);
     glClearDepthf(1.0f);
@@ -653,6 +679,19 @@ void GlRenderer::Render(const Camera* camera, int width, int height) {
     float sy = L.screenSize.y > 0 ? static_cast<float>(height) / L.screenSize.y : 1.0f;
     for (const TextItem& t : L.texts)
         I.AddText(t.text, {t.screen.x * sx, t.screen.y * sy}, t.pixelSize * sy, t.color, 0, true);
+    I.UploadFontIfDirty();
+    I.DrawTextVerts(I.textVerts, false, width, height, drawCalls);
+    I.textVerts.clear();
+
+    // The UI over the scene and its labels; the debug overlay and the banner over the UI.
+    auto t0ui = std::chrono::steady_clock::now();
+    const UiDrawList& ui = I.uiBuilder.Build(width, height);
+    auto t1ui = std::chrono::steady_clock::now();
+    I.uiPass.Draw(ui, CurrentTextShaper(), width, height, drawCalls);
+    glEnable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);  // keep the target opaque
+    uiBuildMs = std::chrono::duration<double, std::milli>(t1ui - t0ui).count();
     float overlayPx = std::max(14.0f, static_cast<float>(height) / 55.0f);
     if (!overlay_.empty()) {
         float w = 0;
@@ -669,14 +708,7 @@ void GlRenderer::Render(const Camera* camera, int width, int height) {
     if (!banner_.empty())
         I.AddText(banner_, {static_cast<float>(width) * 0.5f, static_cast<float>(height) * 0.62f},
                   static_cast<float>(std::min(width, height)) / 7.0f, bannerColor_, 0, true);
-    if (I.font.dirty()) {
-        glBindTexture(GL_TEXTURE_2D, I.atlasTex);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, FontAtlas::kAtlasSize, FontAtlas::kAtlasSize, GL_RED,
-                        GL_UNSIGNED_BYTE, I.font.pixels().data());
-        glGenerateMipmap(GL_TEXTURE_2D);
-        I.font.ClearDirty();
-    }
+    I.UploadFontIfDirty();
     I.DrawTextVerts(I.solidVerts, true, width, height, drawCalls);
     I.DrawTextVerts(I.textVerts, false, width, height, drawCalls);
     glDisable(GL_BLEND);
@@ -690,7 +722,9 @@ void GlRenderer::Render(const Camera* camera, int width, int height) {
     stats_.units = L.stats.units;
     stats_.labels = L.stats.labels;
     stats_.lines = L.stats.lines + L.stats.trails;
-    stats_.buildMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    stats_.uiQuads = ui.stats.quads;
+    stats_.uiBatches = ui.stats.batches;
+    stats_.buildMs = std::chrono::duration<double, std::milli>(t1 - t0).count() + uiBuildMs;
     stats_.drawMs = std::chrono::duration<double, std::milli>(t2 - t1).count();
 }
 

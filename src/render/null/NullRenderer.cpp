@@ -4,9 +4,12 @@
 
 namespace lf {
 
-void NullRenderer::Render(const Camera* camera, int /*width*/, int /*height*/) {
+void NullRenderer::Render(const Camera* camera, int width, int height) {
     ++stats_.frames;
     if (!countScene_) return;
+    const UiDrawList& ui = uiBuilder_.Build(width, height);
+    stats_.uiQuads = ui.stats.quads;
+    stats_.uiBatches = ui.stats.batches;
     DrawListOptions opt;
     opt.time = Time::time();
     opt.defaultGround = false;
