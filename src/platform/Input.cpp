@@ -16,6 +16,14 @@ void Input::Dispatch() {
             onWheel_.Invoke(w);
             continue;
         }
+        if (q.kind == Queued::KeyPress) {
+            onKey_.Invoke(q.key);
+            continue;
+        }
+        if (q.kind == Queued::Focus) {
+            onFocus_.Invoke(q.focused);
+            continue;
+        }
         if (q.kind == Queued::Hover) {
             hasMouse_ = true;
             mouse_ = q.pointer.position;
@@ -58,6 +66,8 @@ void Input::Reset() {
     touches_.clear();
     onPointer_.Clear();
     onWheel_.Clear();
+    onKey_.Clear();
+    onFocus_.Clear();
     claimer_ = nullptr;
     hasMouse_ = false;
     mouse_ = Vector2(0);

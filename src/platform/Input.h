@@ -6,6 +6,8 @@
 // so is everything that finger does until it is lifted. Listeners still receive claimed events (with
 // `claimed` set) and the game's own input ignores them, so a tap on a button never starts a drag behind it.
 // Mouse wheel turns and hover positions (a mouse moving with no button down) come as their own events.
+// Keys the game gives a meaning (the phone's back key is Escape on the desktop) and the window losing or
+// regaining focus come in the same queue, so they are seen in the frame order of everything else.
 #pragma once
 
 #include <vector>
@@ -29,6 +31,13 @@ struct WheelEvent {
     bool claimed = false;
 };
 
+// Keys with a meaning in the game. Back is the phone's back key (Escape on a keyboard).
+enum class Key { Back, Pause };
+
+struct KeyEvent {
+    Key key = Key::Back;
+};
+
 // The one party that sees pointer and wheel events before the listeners (the UI's event system).
 class IInputClaimer {
 public:
@@ -41,18 +50,23 @@ public:
 
 class Input {
 public:
-    static void Push(const PointerEvent& e) { queue_.push_back({Queued::Pointer, e, {}}); }
-    static void PushWheel(const WheelEvent& e) { queue_.push_back({Queued::Wheel, {}, e}); }
+    static void Push(const PointerEvent& e) { queue_.push_back({Queued::Pointer, e, {}, {}, false}); }
+    static void PushWheel(const WheelEvent& e) { queue_.push_back({Queued::Wheel, {}, e, {}, false}); }
     // The mouse is over the window at position with no button down (desktop hover).
     static void PushHover(Vector2 position) {
-        queue_.push_back({Queued::Hover, PointerEvent{PointerEvent::Type::Move, 0, position}, {}});
+        queue_.push_back({Queued::Hover, PointerEvent{PointerEvent::Type::Move, 0, position}, {}, {}, false});
     }
+    static void PushKey(Key key) { queue_.push_back({Queued::KeyPress, {}, {}, KeyEvent{key}, false}); }
+    // The window gained (true) or lost (false) the input focus.
+    static void PushFocus(bool focused) { queue_.push_back({Queued::Focus, {}, {}, {}, focused}); }
     // Delivers queued events (the engine calls this first in every frame).
     static void Dispatch();
     static void Reset();
 
     static Event<const PointerEvent&>& OnPointer() { return onPointer_; }
     static Event<const WheelEvent&>& OnWheel() { return onWheel_; }
+    static Event<const KeyEvent&>& OnKey() { return onKey_; }
+    static Event<bool>& OnFocus() { return onFocus_; }
     static int touchCount() { return static_cast<int>(touches_.size()); }
     static Vector2 touchPosition(int i) { return touches_[static_cast<size_t>(i)].position; }
     static bool IsFingerDown(int finger);
@@ -76,15 +90,19 @@ private:
         bool claimed;
     };
     struct Queued {
-        enum Kind { Pointer, Wheel, Hover } kind;
+        enum Kind { Pointer, Wheel, Hover, KeyPress, Focus } kind;
         PointerEvent pointer;
         WheelEvent wheel;
+        KeyEvent key{};
+        bool focused = false;
     };
     static inline std::vector<Queued> queue_;
     static inline std::vector<Queued> delivering_;
     static inline std::vector<Touch> touches_;
     static inline Event<const PointerEvent&> onPointer_;
     static inline Event<const WheelEvent&> onWheel_;
+    static inline Event<const KeyEvent&> onKey_;
+    static inline Event<bool> onFocus_;
     static inline IInputClaimer* claimer_ = nullptr;
     static inline bool hasMouse_ = false;
     static inline Vector2 mouse_{0};

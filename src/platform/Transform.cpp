@@ -91,4 +91,13 @@ bool Transform::IsChildOf(const Transform* other) const {
     return false;
 }
 
+void Transform::SetAsLastSibling() {
+    if (!parent_) return;
+    auto& list = parent_->children_;
+    auto it = std::find(list.begin(), list.end(), this);
+    if (it == list.end()) return;
+    list.erase(it);
+    list.push_back(this);
+}
+
 }  // namespace lf

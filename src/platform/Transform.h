@@ -54,6 +54,8 @@ public:
     int childCount() const { return static_cast<int>(children_.size()); }
     Transform* GetChild(int i) const { return children_[i]; }
     Transform* Find(std::string_view childName) const;  // direct child by object name
+    // Moves this one to the end of its parent's children (drawn last, on top, in the UI).
+    void SetAsLastSibling();
     bool IsChildOf(const Transform* other) const;
 
 private:

@@ -15,13 +15,13 @@ struct JsonTraits<FontSpec> {
             ctx.WarnType("an object", j);
             return false;
         }
-        JsonRead(j, "fontconfigPattern", out.fontconfigPattern, &ctx);
+        JsonRead(j, "family", out.family, &ctx);
         JsonRead(j, "faceIndex", out.faceIndex, &ctx);
         return true;
     }
     static Json Write(const FontSpec& f) {
         Json j = Json::Object();
-        j.Set("fontconfigPattern", f.fontconfigPattern);
+        j.Set("family", f.family);
         j.Set("faceIndex", f.faceIndex);
         return j;
     }
@@ -161,7 +161,7 @@ Language LocalizationData::CurrentLanguage() const {
 
 FontSpec LocalizationData::FontFor(Language language) const {
     FontSpec f = FontSlot(*this, language);
-    f.languageTag = std::string(LanguageCode(TextLanguage(language)));
+    f.language = std::string(LanguageCode(TextLanguage(language)));
     return f;
 }
 

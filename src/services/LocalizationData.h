@@ -64,7 +64,7 @@ public:
     // language). LocManager's own override (--lang, the settings) comes before it.
     std::optional<Language> languageOverride;
 
-    // One font per language group; their languageTag is left empty here and filled per language by
+    // One font per language group; their language is left empty here and filled per language by
     // FontFor. The defaults are the Debian fonts the game installs (fonts-noto-core, fonts-noto-cjk,
     // fonts-liberation2); a table file may name others.
     FontSpec defaultFont;

@@ -171,8 +171,8 @@ TEST_F(LocManagerTest, EachLanguageGroupGetsItsFont) {
     };
     for (const Case& c : cases) {
         FontSpec f = LocManager::FontFor(c.language);
-        EXPECT_EQ(f.fontconfigPattern, c.pattern) << LanguageName(c.language);
-        EXPECT_EQ(f.languageTag, c.tag) << LanguageName(c.language);
+        EXPECT_EQ(f.family, c.pattern) << LanguageName(c.language);
+        EXPECT_EQ(f.language, c.tag) << LanguageName(c.language);
         EXPECT_EQ(f.faceIndex, c.face) << LanguageName(c.language);
     }
     // The label font follows the current language, override included.

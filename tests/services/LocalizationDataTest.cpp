@@ -57,7 +57,7 @@ TEST(LocalizationDataTest, ADocumentOfAnotherFormChangesNothing) {
 TEST(LocalizationDataTest, ShippedFormReadsEntriesOverrideAndFonts) {
     std::optional<Json> doc = Json::Parse(R"({
         "languageOverride": "ko",
-        "koreanFont": {"fontconfigPattern": "Other Sans:lang=ko", "faceIndex": 4},
+        "koreanFont": {"family": "Other Sans:lang=ko", "faceIndex": 4},
         "locEntries": [{"ID": "Generic.Yes", "English": "Yes", "Korean": "예"}]
     })");
     ASSERT_TRUE(doc);
@@ -66,7 +66,7 @@ TEST(LocalizationDataTest, ShippedFormReadsEntriesOverrideAndFonts) {
     EXPECT_EQ(data->languageOverride, Language::Korean);
     EXPECT_EQ(data->Get("Generic.Yes"), "예");
     EXPECT_EQ(data->GetFont(), (FontSpec{"Other Sans:lang=ko", "ko", 4}));
-    EXPECT_EQ(data->FontFor(Language::Japanese).fontconfigPattern, "Noto Sans CJK JP:lang=ja")
+    EXPECT_EQ(data->FontFor(Language::Japanese).family, "Noto Sans CJK JP:lang=ja")
         << "fonts the file does not name keep their defaults";
 
     LogCapture log;

@@ -95,7 +95,7 @@ TEST(LocCheckTest, FontCheckFindsMissingFontsWrongFacesAndMissingGlyphs) {
          [](LocalizationData& d) { d.koreanFont.faceIndex = 0; },
          "[Korean]: \"Noto Sans CJK KR:lang=ko\" resolves to face 1"},
         {"a font that is not installed",
-         [](LocalizationData& d) { d.russianFont.fontconfigPattern = "Lumenfall Missing Sans:lang=ru"; },
+         [](LocalizationData& d) { d.russianFont.family = "Lumenfall Missing Sans:lang=ru"; },
          "[Russian]: font \"Lumenfall Missing Sans\" is not installed"},
     };
     for (const Case& c : cases) {

@@ -79,12 +79,12 @@ std::vector<Issue> CheckFonts(const LocalizationData& table, std::string_view ta
         const std::string lang(LanguageName(language));
         const FontSpec font = table.FontFor(language);
         Match match;
-        if (!Resolve(config.get(), font.fontconfigPattern, match)) {
-            error("", lang, fmt::format("fontconfig finds nothing for \"{}\"", font.fontconfigPattern));
+        if (!Resolve(config.get(), font.family, match)) {
+            error("", lang, fmt::format("fontconfig finds nothing for \"{}\"", font.family));
             continue;
         }
         // fontconfig always answers with something; only the family it was asked for counts as found.
-        const std::string family = font.fontconfigPattern.substr(0, font.fontconfigPattern.find(':'));
+        const std::string family = font.family.substr(0, font.family.find(':'));
         bool familyFound = false;
         for (const std::string& f : match.families) familyFound = familyFound || Lower(f) == Lower(family);
         if (!familyFound) {
@@ -95,7 +95,7 @@ std::vector<Issue> CheckFonts(const LocalizationData& table, std::string_view ta
         }
         if (match.index != font.faceIndex)
             error("", lang,
-                  fmt::format("\"{}\" resolves to face {} of {}, not face {}", font.fontconfigPattern,
+                  fmt::format("\"{}\" resolves to face {} of {}, not face {}", font.family,
                               match.index, match.file, font.faceIndex));
         if (!match.charset) continue;
         for (const LocalizationData::LocEntry& entry : table.locEntries) {

@@ -204,12 +204,19 @@ WindowEvents GameWindow::PollEvents() {
                          e.window.event == SDL_WINDOWEVENT_SHOWN ||
                          e.window.event == SDL_WINDOWEVENT_MAXIMIZED)
                     minimised_ = false;
+                else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                    Input::PushFocus(false);
+                else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+                    Input::PushFocus(true);
                 else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                          e.window.event == SDL_WINDOWEVENT_RESIZED)
                     RefreshSize();
                 break;
             case SDL_KEYDOWN:
                 if (e.key.repeat) break;
+                // Escape is the phone's back key; P pauses.
+                if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) Input::PushKey(Key::Back);
+                if (e.key.keysym.sym == SDLK_p) Input::PushKey(Key::Pause);
                 if (e.key.keysym.sym == SDLK_F3) out.toggleOverlay = true;
                 if (e.key.keysym.sym == SDLK_F5) out.skipLevel = true;
                 if (e.key.keysym.sym == SDLK_F6) out.forceResult = 1;

@@ -63,7 +63,7 @@ struct CampaignAction {
 };
 
 // A campaign plays many different maps, so only the id-based steps make sense in it.
-std::optional<std::vector<CampaignAction>> ParseActions(const std::string& path, std::string* error) {
+std::optional<std::vector<CampaignAction>> ParseCampaignActions(const std::string& path, std::string* error) {
     JsonError jerr;
     auto doc = Json::ParseFile(path, &jerr);
     if (!doc) {
@@ -227,7 +227,7 @@ int PlayCampaign(const SimOptions& opts, Json& state, std::vector<std::string>& 
     run.opts = opts;
     run.opts.campaign = count;
     if (!opts.actionsFile.empty()) {
-        auto actions = ParseActions(opts.actionsFile, error);
+        auto actions = ParseCampaignActions(opts.actionsFile, error);
         if (!actions) return 3;
         run.actions = std::move(*actions);
     }

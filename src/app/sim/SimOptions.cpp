@@ -2,6 +2,9 @@
 // half-understood argument.
 #include "app/sim/SimOptions.h"
 
+#include "platform/Time.h"
+#include "services/LocManager.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -30,6 +33,7 @@ const char* SimUsage() {
                      [--level-number N] [--tuning FILE] [--actions FILE] [--no-bots]
                      [--continue-after-end] [--state-out FILE] [--events-out FILE]
                      [--prefs-dir DIR] [--campaign N] [--autoplay] [--tournament N] [--battle-difficulty V]
+                     [--ui] [--lang CODE] [--now YYYY-MM-DDTHH:MM:SS] [--ui-out FILE]
 
 Runs a level file headless with the game's own code at a fixed step; the same inputs give the same bytes.
   --seconds T          longest simulated time (300); the run also stops when the level is won or lost,
@@ -54,6 +58,13 @@ Runs a level file headless with the game's own code at a fixed step; the same in
   --autoplay           the player's side is played by the computer
   --tournament N       N seeded matches of the level, autoplay against the bots
   --battle-difficulty V  the battle difficulty the bots are chosen with
+  --ui                 start as the desktop game starts (boot scenes, the flow's first screen or level)
+  --lang CODE          the texts' language: en fr ja zh-Hans zh-Hant ko id de es it pt ru (else LC_ALL,
+                       LC_MESSAGES, LANG)
+  --now T              the local clock at start, YYYY-MM-DDTHH:MM:SS (2026-01-01T00:00:00)
+  --ui-out FILE        the screens shown at the end, in drawing order: class, alpha, texts, buttons
+  UI actions: {"t": T, "op": "tap", "button": ID} presses a shown, usable button (else a tapRefused
+  event); {"t": T, "op": "key", "key": "escape"|"p"}. Events screenShown / screenHidden name the class.
 Exit codes: 0 a finished run (any result), 2 bad arguments, 3 a file that cannot be used.
 )";
 }
@@ -82,6 +93,21 @@ std::optional<SimOptions> ParseSimOptions(const std::vector<std::string>& args, 
             o.continueAfterEnd = true;
         } else if (a == "--autoplay") {
             o.autoplay = true;
+        } else if (a == "--ui") {
+            o.ui = true;
+        } else if (a == "--lang") {
+            if (!value(v) || v.empty()) return fail("--lang needs a language code (en, fr, ja, zh-Hans, …)");
+            std::string why;
+            if (!LocManager::SetLanguageOverride(v, &why)) return fail("--lang: " + why);
+            o.lang = v;
+        } else if (a == "--now") {
+            DateTime t{};
+            if (!value(v) || !Clock::ParseDate(v.c_str(), t))
+                return fail("--now needs a local date and time, YYYY-MM-DDTHH:MM:SS");
+            o.now = v;
+        } else if (a == "--ui-out") {
+            if (!value(v) || v.empty()) return fail("--ui-out needs a file name");
+            o.uiOut = v;
         } else if (a == "--level" || a == "--tuning" || a == "--actions" || a == "--state-out" ||
                    a == "--events-out" || a == "--prefs-dir") {
             if (!value(v) || v.empty()) return fail(fmt::format("{} needs a file name", a));
@@ -137,7 +163,8 @@ std::optional<SimOptions> ParseSimOptions(const std::vector<std::string>& args, 
             return fail(fmt::format("unknown argument '{}'", a));
         }
     }
-    if (o.levelFile.empty() && !o.campaign && !o.tournament) return fail("--level FILE is required");
+    if (o.levelFile.empty() && !o.campaign && !o.tournament && !o.ui)
+        return fail("--level FILE is required (or --ui, --campaign N, --tournament N)");
     return o;
 }
 

@@ -29,6 +29,12 @@ struct SimOptions {
     bool autoplay = false;                  // --autoplay: the player's side is played by the computer
     std::optional<int> tournament;          // --tournament N
     std::optional<float> battleDifficulty;  // --battle-difficulty V
+
+    // The screens.
+    bool ui = false;         // --ui: boot as the desktop game does (boot scenes, first screen) instead of one level
+    std::string lang;        // --lang CODE: the language of the texts (else the environment's)
+    std::string now;         // --now YYYY-MM-DDTHH:MM:SS: the local clock at start
+    std::string uiOut;       // --ui-out FILE: the screens shown at the end of the run
 };
 
 // Parses argv (without argv[0]). On a bad argument returns nothing and sets *error to a one-line

@@ -3,6 +3,7 @@
 // mode and level number (the level reads them as it would in the game), and a fixed-step loop that
 // feeds the scripted actions in and records what happens.
 #include "app/sim/SimRun.h"
+#include "app/sim/SimUi.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +35,7 @@
 #include "platform/Tamber.h"
 #include "platform/Time.h"
 #include "progression/GameManager.h"
+#include "ui/GameUi.h"
 #include "services/AnalyticsManager.h"
 #include "services/AudioManager.h"
 #include "services/Tuning.h"
@@ -77,13 +79,7 @@ Json Vec(const Vector3& v) {
 
 // ---- player actions ----------------------------------------------------------------------------------
 
-struct SimAction {
-    enum class Op { Connect, Disconnect, Drag, Swipe, Press, Move, Release, Freeze, Unfreeze };
-    double t = 0;
-    Op op = Op::Connect;
-    int from = 0, to = 0;
-    std::vector<Vector3> points;  // ground points (y = 0)
-};
+}  // namespace
 
 bool ReadGroundPoint(const Json& j, Vector3& out) {
     if (!j.IsArray() || j.size() != 2 || !j[0].IsNumber() || !j[1].IsNumber()) return false;
@@ -150,11 +146,22 @@ std::optional<std::vector<SimAction>> ParseActions(const std::string& path, std:
             if (!a["building"].IsInt())
                 return fail(fmt::format("{}: \"{}\" needs an integer building id \"building\"", at, op));
             act.from = act.to = static_cast<int>(a["building"].AsInt());
+        } else if (op == "tap") {
+            if (!a["button"].IsString() || a["button"].AsString().empty())
+                return fail(at + ": \"tap\" needs the button's id, \"button\"");
+            act.op = SimAction::Op::Tap;
+            act.name = a["button"].AsString();
+        } else if (op == "key") {
+            const std::string key = a["key"].IsString() ? a["key"].AsString() : std::string();
+            if (key != "escape" && key != "p") return fail(at + ": \"key\" must be \"escape\" or \"p\"");
+            act.op = SimAction::Op::Key;
+            act.name = key;
         } else if (op.empty()) {
             return fail(at + ": \"op\" is missing");
         } else {
             return fail(fmt::format(
-                "{}: unknown op \"{}\" (connect, disconnect, drag, swipe, press, move, release, freeze, unfreeze)",
+                "{}: unknown op \"{}\" (connect, disconnect, drag, swipe, press, move, release, freeze, unfreeze, "
+                "tap, key)",
                 at, op));
         }
         actions.push_back(std::move(act));
@@ -191,6 +198,8 @@ bool ApplyTuning(const std::string& path, std::string* error) {
     return true;
 }
 
+namespace {
+
 }  // namespace
 
 // ---- the session ---------------------------------------------------------------------------------------
@@ -205,6 +214,7 @@ struct SimSession::Impl {
     Ref<GameManager> gameManager;
     uint64_t frames = 0;
     bool playPressed = false;
+    int screenListener = 0;
     std::string result = "playing";
     std::vector<std::string> events;
     int analyticsListener = 0;
@@ -294,6 +304,12 @@ struct SimSession::Impl {
             case Op::Release:
                 QueuePointer(frames, T::Up, a.points.front());
                 break;
+            case Op::Tap:
+                SimTap(a.name, [this](Json e) { Record(std::move(e)); });
+                break;
+            case Op::Key:
+                Input::PushKey(a.name == "escape" ? Key::Back : Key::Pause);
+                break;
         }
     }
 
@@ -365,6 +381,7 @@ struct SimSession::Impl {
                 {{"event", "goldenBoostStarted"}, {"timeLeft", Json(lm->GoldenTowerBoostTimeLeft())}}));
         });
         lm->GoldenBoostEnded.Add([this] { Record(Json::FromMembers({{"event", "goldenBoostEnded"}})); });
+        screenListener = SubscribeScreenEvents([this](Json e) { Record(std::move(e)); });
         lm->LevelEnded.Add(LevelEndPhase::Observers, "Simulator", [this](const LevelOutcome& outcome) {
             result = outcome.Won() ? "won" : "lost";
             Record(Json::FromMembers({{"event", outcome.Won() ? "levelComplete" : "levelFailed"}}));
@@ -390,7 +407,7 @@ void ResetHeadlessWorld(const SimOptions& opts, bool openStore) {
     Haptics::SetBackend(std::make_unique<NullHaptics>());
     Camera::SetScreenSize({1080, 1920});
     DateTime start;
-    Clock::ParseDate(kStartDate, start);
+    Clock::ParseDate(opts.now.empty() ? kStartDate : opts.now.c_str(), start);
     Clock::SetSimulated(start);
     Tamber::SetClock([] { return std::chrono::duration<double>(Clock::Now().time_since_epoch()).count(); });
     if (!openStore) return;
@@ -440,6 +457,8 @@ bool SimSession::Begin(const SimOptions& opts, const SimLevelSource& level, std:
     gm->CurrentLevelDescription() = s.layout.Describe();
     s.gameManager = gm;
     GameObject::Create("AudioManager")->AddComponent<AudioManager>();
+    // The same screens as the game (the pause overlay, …), drawn by no one.
+    GameUi::Install();
 
     LevelRequest request = gm->MakeLevelRequest("JSONLevels");
     request.levelData = level.text;
@@ -455,6 +474,7 @@ bool SimSession::Begin(const SimOptions& opts, const SimLevelSource& level, std:
 
 void SimSession::Step() {
     Impl& s = *impl_;
+    SimReleaseTaps();
     if (s.playPressed) {
         while (s.nextAction < s.actions.size() && s.actions[s.nextAction].t <= s.Now() + 1e-9)
             s.Fire(s.actions[s.nextAction++]);
@@ -565,6 +585,7 @@ Json SimSession::State() const {
 void SimSession::End() {
     if (!impl_) return;
     if (impl_->analyticsListener) Tamber::OnAnalyticsEvent().Remove(impl_->analyticsListener);
+    if (impl_->screenListener) GameUi::ScreenShownChanged.Remove(impl_->screenListener);
     delete impl_;
     impl_ = nullptr;
     Engine::Reset();
@@ -601,6 +622,7 @@ int SimRunLevel(const SimOptions& opts, const SimLevelSource& level, SimResult& 
     out.frames = session.Frames();
     out.state = session.State();
     out.events = session.Events();
+    out.screens = DumpScreens();
     session.End();
     return 0;
 }

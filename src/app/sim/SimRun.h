@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/sim/SimOptions.h"
 #include "platform/Json.h"
+#include "platform/Math.h"
 
 namespace lf {
 
@@ -20,6 +22,7 @@ struct SimResult {
     uint64_t frames = 0;
     Json state;                       // the state document (see WriteSimState)
     std::vector<std::string> events;  // one compact JSON object per event, in order
+    Json screens;                     // the screens shown at the end (see SimUi.h), for --ui-out
 };
 
 // Runs the level of opts.levelFile (or opts' level text, see below). Resets the engine first, so each
@@ -63,6 +66,22 @@ public:
 private:
     Impl* impl_ = nullptr;
 };
+
+// One timed player action of an actions file (see the simulator's usage).
+struct SimAction {
+    enum class Op { Connect, Disconnect, Drag, Swipe, Press, Move, Release, Freeze, Unfreeze, Tap, Key };
+    double t = 0;
+    Op op = Op::Connect;
+    int from = 0, to = 0;
+    std::vector<Vector3> points;  // ground points (y = 0)
+    std::string name;             // Tap: the button id; Key: "escape" or "p"
+};
+
+// Reads an actions file; on a bad file nothing, with *error naming the file, the action and the problem.
+std::optional<std::vector<SimAction>> ParseActions(const std::string& path, std::string* error);
+// Applies a tuning override file over the shipped tuning.
+bool ApplyTuning(const std::string& path, std::string* error);
+bool ReadGroundPoint(const Json& j, Vector3& out);
 
 // The state document as the simulator writes it (see the simulator's usage).
 std::string DumpSimState(const Json& state);

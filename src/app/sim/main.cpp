@@ -13,6 +13,7 @@
 
 #include "app/sim/Campaign.h"
 #include "app/sim/Tournament.h"
+#include "app/sim/UiRun.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
     }
 
     SimResult result;
-    const int code = SimRunLevel(*opts, result);
+    const int code = opts->ui ? SimRunUi(*opts, result) : SimRunLevel(*opts, result);
     if (code != 0) {
         std::fprintf(stderr, "lumenfall-sim: %s\n", result.error.c_str());
         return code;
@@ -68,6 +69,10 @@ int main(int argc, char** argv) {
                          opts->eventsOut.c_str());
             return 3;
         }
+    }
+    if (!opts->uiOut.empty() && !WriteFile(opts->uiOut, result.screens.Dump(2) + "\n")) {
+        std::fprintf(stderr, "lumenfall-sim: %s: the screens cannot be written\n", opts->uiOut.c_str());
+        return 3;
     }
     return 0;
 }

@@ -10,18 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ui/FontSpec.h"
+
 namespace lf {
 
-// A font choice. family is a fontconfig pattern or family name ("sans-serif", "sans-serif:bold",
-// "Noto Sans"); language a tag such as "ja", "ko", "zh-cn" or "ru" that picks the face of a collection
-// (CJK glyph forms differ by language) and the shaping language; faceIndex >= 0 forces a face of a
-// collection file.
-struct FontSpec {
-    std::string family = "sans-serif";
-    std::string language;
-    int faceIndex = -1;
-    friend bool operator==(const FontSpec&, const FontSpec&) = default;
-};
 
 // Line metrics in pixels at one pixel size; descender is negative (below the baseline).
 struct FontMetrics {

@@ -1,0 +1,57 @@
+// Taps, screen events and the screen dump of the simulator.
+#include "app/sim/SimUi.h"
+
+#include <vector>
+
+#include "platform/Input.h"
+#include "platform/ui/UiButton.h"
+#include "platform/ui/UiEventSystem.h"
+#include "platform/ui/UiRect.h"
+#include "ui/BaseScreenUi.h"
+#include "ui/GameUi.h"
+
+namespace lf {
+
+namespace {
+// Taps lift their finger on the frame after they pressed, as a quick tap does.
+std::vector<Vector2>& PendingReleases() {
+    static std::vector<Vector2> pending;
+    return pending;
+}
+constexpr int kTapFinger = 7;  // not the battle's usual finger 0, and never two taps at once
+}  // namespace
+
+void SimTap(const std::string& buttonId, const SimRecord& record) {
+    auto refuse = [&](const char* why) {
+        record(Json::FromMembers({{"event", "tapRefused"}, {"button", buttonId}, {"why", why}}));
+    };
+    UiEventSystem::Get().EnsureLayout(true);
+    UiButton* button = UiButton::Find(buttonId);
+    if (!button) return refuse("not shown");
+    if (!button->IsInteractable()) return refuse("not interactable");
+    if (!UiEventSystem::Get().Reaches(button)) return refuse("covered");
+    const Vector2 middle = button->rect()->screenRect().center();
+    Input::Push({PointerEvent::Type::Down, kTapFinger, middle});
+    PendingReleases().push_back(middle);
+}
+
+void SimReleaseTaps() {
+    auto& pending = PendingReleases();
+    for (const Vector2& p : pending) Input::Push({PointerEvent::Type::Up, kTapFinger, p});
+    pending.clear();
+}
+
+int SubscribeScreenEvents(SimRecord record) {
+    return GameUi::ScreenShownChanged.Add([record](BaseScreenUi* screen, bool shown) {
+        if (!screen) return;
+        record(Json::FromMembers(
+            {{"event", shown ? "screenShown" : "screenHidden"}, {"screen", std::string(screen->ScreenClass())}}));
+    });
+}
+
+Json DumpScreens() {
+    if (GameUi* ui = GameUi::Instance()) return ui->DumpScreens();
+    return Json::Array();
+}
+
+}  // namespace lf

@@ -1,0 +1,57 @@
+// Shared builders of the screens' pieces.
+#include "ui/UiStyle.h"
+
+#include "platform/ui/UiButton.h"
+#include "platform/ui/UiImage.h"
+#include "platform/ui/UiLabel.h"
+#include "platform/ui/UiRect.h"
+#include "services/LocManager.h"
+
+namespace lf::UiStyle {
+
+Color Hex(unsigned rgb, float alpha) {
+    return Color(static_cast<float>((rgb >> 16) & 0xFF) / 255.0f, static_cast<float>((rgb >> 8) & 0xFF) / 255.0f,
+                 static_cast<float>(rgb & 0xFF) / 255.0f, alpha);
+}
+
+UiLabel* TextLabel(UiRect* parent, std::string name, std::string_view text, float size, Color color) {
+    UiLabel* label = UiLabel::Create(parent, std::move(name), text, size, color);
+    label->SetFont(LocManager::UpdateLabelFont());
+    return label;
+}
+
+UiLabel* LocLabel(UiRect* parent, std::string name, std::string_view key, float size, Color color) {
+    return TextLabel(parent, std::move(name), LocManager::Get(key), size, color);
+}
+
+UiButton* TextButton(UiRect* parent, std::string id, std::string sprite, std::string_view key) {
+    UiButton* button = UiButton::Create(parent, std::move(id), std::move(sprite), LocManager::Get(key), kButton);
+    if (UiLabel* caption = button->caption()) {
+        caption->SetFont(LocManager::UpdateLabelFont());
+        caption->SetOverflow(TextOverflow::ShrinkToFit);
+    }
+    return button;
+}
+
+UiButton* IconButton(UiRect* parent, std::string id, std::string icon, std::string sprite) {
+    UiButton* button = UiButton::Create(parent, std::move(id), std::move(sprite), "", kButton);
+    UiImage* glyph = UiImage::Create(button->rect(), "Icon", "icon_" + icon, kWhite);
+    glyph->raycastTarget = false;
+    glyph->rect()->Place({0.5f, 0.5f}, {0, 6}, {84, 84});
+    return button;
+}
+
+UiImage* Backdrop(UiRect* parent) {
+    UiImage* shade = UiImage::Create(parent, "Backdrop", "", Hex(0x121833, 0.72f));
+    shade->rect()->Stretch();
+    return shade;
+}
+
+UiImage* Panel(UiRect* parent, Vector2 size, bool dark) {
+    UiImage* panel = UiImage::Create(parent, "Panel", dark ? "panel_dark" : "panel_light");
+    panel->type = UiImage::Type::Sliced;
+    panel->rect()->Place({0.5f, 0.5f}, {0, 0}, size);
+    return panel;
+}
+
+}  // namespace lf::UiStyle
