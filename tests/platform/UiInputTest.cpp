@@ -131,7 +131,8 @@ TEST_F(UiInputTest, TheTopmostElementUnderThePointerTakesThePress) {
     EXPECT_EQ(backClicks, 1);
     EXPECT_EQ(frontClicks, 0);
 
-    // The popup closes during a frame (destroyed at its end): asked between frames, the button under it shows.
+    // The popup closes during a frame (destroyed at its end): asked between frames, the button under it
+    // shows.
     TweenFacility::DelayedCall(0, [popup] { GameObject::Destroy(&popup->gameObject()); });
     Tick();
     UiEventSystem::Hit hit;

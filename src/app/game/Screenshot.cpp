@@ -187,8 +187,8 @@ int RunFrameBenchmark(const AppOptions& o) {
         "\"frameMsP95\": %.3f, "
         "\"simMs\": %.3f, \"renderMs\": %.3f, \"sceneWalkMs\": %.3f, \"fps\": %.1f}\n",
         o.benchFrames, o.shotWidth, o.shotHeight, o.msaa, renderer.glInfo().c_str(), session.AliveUnits(),
-        units, drawCalls, instances, triangles, uiQuads, uiDrawCalls, mean(frame), p95(frame), mean(sim), mean(render), mean(build),
-        mean(frame) > 0 ? 1000.0 / mean(frame) : 0.0);
+        units, drawCalls, instances, triangles, uiQuads, uiDrawCalls, mean(frame), p95(frame), mean(sim),
+        mean(render), mean(build), mean(frame) > 0 ? 1000.0 / mean(frame) : 0.0);
     session.End();
     return 0;
 }
