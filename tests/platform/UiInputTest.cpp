@@ -9,6 +9,7 @@
 #include "UiFixture.h"
 #include "platform/Colliders.h"
 #include "platform/GameObject.h"
+#include "platform/Tween.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/UiButton.h"
 #include "platform/ui/UiImage.h"
@@ -129,6 +130,14 @@ TEST_F(UiInputTest, TheTopmostElementUnderThePointerTakesThePress) {
     Tap({540, 960});
     EXPECT_EQ(backClicks, 1);
     EXPECT_EQ(frontClicks, 0);
+
+    // The popup closes during a frame (destroyed at its end): asked between frames, the button under it
+    // shows.
+    TweenFacility::DelayedCall(0, [popup] { GameObject::Destroy(&popup->gameObject()); });
+    Tick();
+    UiEventSystem::Hit hit;
+    ASSERT_TRUE(UiEventSystem::Get().Raycast({450, 560}, hit));
+    EXPECT_EQ(dynamic_cast<UiButton*>(hit.handler)->id, "lower");
 }
 
 TEST_F(UiInputTest, CanvasGroupsDecideWhetherPressesAreTakenAndAnswered) {

@@ -99,6 +99,28 @@ TEST_F(UiScrollTest, WheelScrollsWithinTheEnds) {
     EXPECT_NEAR(Y(), 1600, 0.01f);
 }
 
+TEST_F(UiScrollTest, ASidewaysListScrollsAlongX) {
+    list->vertical = false;
+    list->horizontal = true;
+    content->anchorMin = {0, 0}, content->anchorMax = {0, 1}, content->pivot = {0, 0.5f};
+    content->sizeDelta = {1500, 0};
+    content->anchoredPosition = {0, 0};
+    Tick();
+    const Vector2 start{700, 960};
+    Down(start);
+    Move(start + Vector2(-100, 30));
+    Move(start + Vector2(-300, 60));
+    EXPECT_NEAR(content->anchoredPosition.x, -300, 0.01f);
+    EXPECT_NEAR(content->anchoredPosition.y, 0, 0.01f);  // the other axis stays
+    Up(start + Vector2(-300, 60));
+    Input::PushWheel({{540, 960}, {0, -1}});  // a plain wheel scrolls a sideways list
+    Tick();
+    EXPECT_LT(content->anchoredPosition.x, -300);
+    list->StopMovement();
+    list->SetNormalizedPosition({1, 0});
+    EXPECT_NEAR(content->anchoredPosition.x, -(1500 - 600), 0.01f);
+}
+
 TEST_F(UiScrollTest, AShortPressOnAnItemClicksIt) {
     const Vector2 at = Centre(items[1]->rect());
     Down(at);

@@ -76,6 +76,19 @@ TEST_F(UiDrawListTest, ImagesMakeTheirQuads) {
         for (const UiVertex& v : list.vertices) EXPECT_EQ(v.texture, static_cast<uint8_t>(UiTexture::Atlas));
     }
 
+    // Keeping the sprite's shape: the 40 x 32 crown fills the width of the square box, centred.
+    img->SetSprite("crown");
+    img->type = UiImage::Type::Simple;
+    img->preserveAspect = true;
+    const UiDrawList& fitted = Build();
+    ASSERT_EQ(fitted.QuadCount(), 1u);
+    EXPECT_FLOAT_EQ(fitted.vertices[0].x, 100);
+    EXPECT_FLOAT_EQ(fitted.vertices[0].y, 110);
+    EXPECT_FLOAT_EQ(fitted.vertices[2].x, 200);
+    EXPECT_FLOAT_EQ(fitted.vertices[2].y, 190);
+    img->preserveAspect = false;
+    img->SetSprite("panel");
+
     // Nine-slice: 20-unit corners at any size; the corner quads read the sprite's corner texels.
     img->type = UiImage::Type::Sliced;
     img->fillCenter = true;

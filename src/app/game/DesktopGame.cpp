@@ -228,6 +228,7 @@ void DesktopGame::UpdateOverlay(double realSeconds) {
         fmt::format("simulation {:.2f} ms/step, {} steps", simMs_, stepsLastFrame_),
         fmt::format("render: scene {:.2f} ms, submit {:.2f} ms", s.buildMs, s.drawMs),
         fmt::format("draw calls {}, instances {}, triangles {}", s.drawCalls, s.instances, s.triangles),
+        fmt::format("UI quads {}, UI draw calls {}", s.uiQuads, s.uiBatches),
         fmt::format("live units {}", units),
     });
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/Component.h"
+#include "platform/GameObject.h"  // components are added to UI objects all the time
 #include "platform/Object.h"
 
 namespace lf {

@@ -27,8 +27,11 @@ UiEventSystem& UiEventSystem::Get() {
 }
 
 void UiEventSystem::EnsureLayout(bool force) {
-    uint64_t frame = Engine::Get().frame();
-    if (!force && frame == laidOutFrame_) return;
+    Engine& engine = Engine::Get();
+    const uint64_t frame = engine.frame();
+    // Within a frame nothing is destroyed before its end, so one layout serves the whole frame; between
+    // frames (a query from a test or the simulator) objects may have gone since: lay out again.
+    if (!force && engine.InFrame() && frame == laidOutFrame_) return;
     laidOutFrame_ = frame;
     Canvas::LayoutAll(Camera::ScreenSize());
 }

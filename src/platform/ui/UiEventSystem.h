@@ -47,6 +47,7 @@ public:
     bool Reaches(UiPointerHandler* handler);
 
     // Lays the canvases out unless this frame already did (force: again, as after changes made now).
+    // Outside a frame it always lays out: objects may have been destroyed since the last one.
     void EnsureLayout(bool force = false);
     // Pixels a finger travels before a press becomes a drag.
     float dragThreshold() const;

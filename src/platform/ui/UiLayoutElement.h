@@ -9,14 +9,12 @@ namespace lf {
 
 class UiLayoutElement : public UiBehaviour {
 public:
-    float minWidth = -1, minHeight = -1;
     float preferredWidth = -1, preferredHeight = -1;
     // Share of the space left over that the element takes when its group controls and expands sizes.
     float flexibleWidth = -1, flexibleHeight = -1;
     bool ignoreLayout = false;
 
     float preferred(int axis) const { return axis == 0 ? preferredWidth : preferredHeight; }
-    float min(int axis) const { return axis == 0 ? minWidth : minHeight; }
     float flexible(int axis) const { return axis == 0 ? flexibleWidth : flexibleHeight; }
 
 protected:

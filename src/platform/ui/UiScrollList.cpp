@@ -147,8 +147,8 @@ bool UiScrollList::OnScroll(const UiPointer&, Vector2 notches) {
     Vector2 d = notches;
     // A vertical wheel scrolls a list that only goes sideways.
     if (!vertical && horizontal && d.x == 0) d.x = -d.y;
-    // Wheel up shows what is above: the content moves down.
-    Vector2 position = c->anchoredPosition + Vector2(d.x * scrollSensitivity, -d.y * scrollSensitivity);
+    // Wheel up shows what is above (the content moves down); wheel right shows what is to the right.
+    Vector2 position = c->anchoredPosition - d * scrollSensitivity;
     position += OffsetToFit(position - c->anchoredPosition);
     velocity_ = Vector2(0);
     SetContentPosition(position);

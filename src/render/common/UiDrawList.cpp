@@ -38,16 +38,28 @@ Vector2 SquareEdge(float radians) {
 
 constexpr float kPi = 3.14159265358979f;
 
+// Rounds half away from zero without a library call (glyph corners are snapped thousands of times a frame).
+float RoundPixel(float v) {
+    return static_cast<float>(static_cast<int>(v >= 0 ? v + 0.5f : v - 0.5f));
+}
+
 }  // namespace
 
 void UiDrawListBuilder::Quad(const Affine2& m, const Vector2 (&p)[4], const Vector2 (&uv)[4], uint32_t color,
                              UiTexture t) {
+    // Thousands of these a frame: the transform is read once into locals and the four vertices are
+    // written in place after one capacity check.
+    const Affine2 k = m;
+    std::vector<UiVertex>& out = list_.vertices;
+    const size_t n = out.size();
+    if (out.capacity() < n + 4) out.reserve(std::max<size_t>(1024, out.capacity() * 2));
+    out.resize(n + 4);
+    UiVertex* v = out.data() + n;
     for (int i = 0; i < 4; ++i) {
-        UiVertex v;
-        Vector2 s = m.Apply(p[i]);
-        v.x = s.x, v.y = s.y, v.u = uv[i].x, v.v = uv[i].y;
-        SetColor(v, color, t);
-        list_.vertices.push_back(v);
+        v[i].x = k.a * p[i].x + k.c * p[i].y + k.tx;
+        v[i].y = k.b * p[i].x + k.d * p[i].y + k.ty;
+        v[i].u = uv[i].x, v[i].v = uv[i].y;
+        SetColor(v[i], color, t);
     }
     ++list_.batches.back().quadCount;
 }
@@ -211,8 +223,8 @@ void UiDrawListBuilder::EmitLabel(const UiLabel& label, const UiRect& r, float a
         float x0 = box.x + q.x0, y0 = box.y + q.y0, x1 = box.x + q.x1, y1 = box.y + q.y1;
         if (snap) {
             Vector2 s0 = m.Apply({x0, y0});
-            float w = std::round((x1 - x0) * ppu), h = std::round((y1 - y0) * ppu);
-            float sx = std::round(s0.x), sy = std::round(s0.y);
+            float w = RoundPixel((x1 - x0) * ppu), h = RoundPixel((y1 - y0) * ppu);
+            float sx = RoundPixel(s0.x), sy = RoundPixel(s0.y);
             if (clipped && (sx >= clipRect.xMax() || sy >= clipRect.yMax() || sx + w <= clipRect.x ||
                             sy + h <= clipRect.y))
                 continue;
