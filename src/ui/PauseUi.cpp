@@ -64,12 +64,12 @@ void PauseUi::Build() {
         b->rect()->Place({0.5f, 0.5f}, {x, -170}, {300, 190});
         UiImage* glyph = UiImage::Create(b->rect(), "Icon", std::string("icon_") + icon, kWhite);
         glyph->raycastTarget = false;
-        glyph->rect()->Place({0.5f, 0.5f}, {0, 42}, {72, 72});
+        glyph->rect()->Place({0.5f, 0.5f}, {0, 50}, {72, 72});
         UiLabel* name = LocLabel(b->rect(), "Name", nameKey, kCaption, kWhite);
-        name->rect()->Place({0.5f, 0.5f}, {0, -22}, {280, 44});
+        name->rect()->Place({0.5f, 0.5f}, {0, -6}, {270, 44});
         name->SetOverflow(TextOverflow::ShrinkToFit);
         UiLabel* value = UiStyle::TextLabel(b->rect(), "State", "", kCaption, kWhite);
-        value->rect()->Place({0.5f, 0.5f}, {0, -62}, {280, 40});
+        value->rect()->Place({0.5f, 0.5f}, {0, -44}, {270, 40});
         button = b;
         state = value;
     };
@@ -137,20 +137,20 @@ void ConfirmUi::Build() {
     UiImage* panel = Panel(root, {840, 560});
     UiRect* p = panel->rect();
     UiLabel* q = UiStyle::TextLabel(p, "Question", "", kHeading, kInk);
-    q->rect()->Place({0.5f, 1.0f}, {0, -170}, {720, 240});
+    q->rect()->Place({0.5f, 1.0f}, {0, -60}, {720, 250});
     q->SetWrap(true);
     q->SetOverflow(TextOverflow::ShrinkToFit);
     _question = q;
 
     Ref<ConfirmUi> self = this;
     UiButton* no = TextButton(p, "confirm.no", "button_secondary", "Generic.No");
-    no->rect()->Place({0.5f, 0.0f}, {-175, 130}, {320, 150});
+    no->rect()->Place({0.5f, 0.0f}, {-175, 60}, {320, 150});
     no->onClick.Add([self] {
         Click();
         if (ConfirmUi* s = self.Get()) s->Show(false, true);
     });
     UiButton* yes = TextButton(p, "confirm.yes", "button_danger", "Generic.Yes");
-    yes->rect()->Place({0.5f, 0.0f}, {175, 130}, {320, 150});
+    yes->rect()->Place({0.5f, 0.0f}, {175, 60}, {320, 150});
     yes->onClick.Add([self] {
         Click();
         ConfirmUi* s = self.Get();

@@ -42,7 +42,7 @@ UiButton* IconButton(UiRect* parent, std::string id, std::string icon, std::stri
 }
 
 UiImage* Backdrop(UiRect* parent) {
-    UiImage* shade = UiImage::Create(parent, "Backdrop", "", Hex(0x121833, 0.72f));
+    UiImage* shade = UiImage::Create(parent, "Backdrop", "", Hex(0x121833, 0.55f));
     shade->rect()->Stretch();
     return shade;
 }

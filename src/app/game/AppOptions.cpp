@@ -1,5 +1,7 @@
 #include "app/game/AppOptions.h"
 
+#include "services/LocManager.h"
+
 #include <cstdlib>
 
 namespace lf {
@@ -29,7 +31,7 @@ bool ParseInt(const std::string& s, int& out, long lo, long hi) {
 
 const char* AppUsage() {
     return "usage: lumenfall [--level FILE] [--windowed WxH] [--fullscreen] [--data-dir DIR] [--msaa N] "
-           "[--no-audio]\n"
+           "[--no-audio] [--lang CODE]\n"
            "       lumenfall --screenshot OUT.png --level FILE --at SECONDS [--actions FILE] [--tuning "
            "FILE]\n"
            "                 [--size WxH] [--seed N]\n"
@@ -37,6 +39,7 @@ const char* AppUsage() {
            "  --level FILE       play this level file (it restarts when it ends) instead of the campaign\n"
            "  --windowed WxH     window size in screen points (default 540x960, portrait)\n"
            "  --data-dir DIR     keep the saved progress in DIR\n"
+           "  --lang CODE        texts in this language: en fr ja zh-Hans zh-Hant ko id de es it pt ru\n"
            "  --screenshot FILE  render the level at --at simulated seconds into a PNG, with no window\n"
            "  --actions FILE     timed player actions applied before the screenshot (simulator format)\n"
            "  --tuning FILE      tuning records over the shipped ones (simulator format)\n"
@@ -76,6 +79,10 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
         } else if (a == "--msaa") {
             if (!value(v) || !ParseInt(v, o.msaa, 0, 16)) return fail("--msaa needs a number 0..16");
             o.msaaGiven = true;
+        } else if (a == "--lang") {
+            std::string why;
+            if (!value(o.lang) || o.lang.empty()) return fail("--lang needs a language code (en, fr, ja, zh-Hans, …)");
+            if (!LocManager::SetLanguageOverride(o.lang, &why)) return fail("--lang: " + why);
         } else if (a == "--no-audio") {
             o.audio = false;
         } else if (a == "--screenshot") {

@@ -22,6 +22,7 @@
 #include "platform/Tamber.h"
 #include "progression/GameFlowScenes.h"
 #include "progression/GameManager.h"
+#include "ui/GameUi.h"
 #include "render/gl/GlRenderer.h"
 #include "services/AudioManager.h"
 
@@ -119,12 +120,18 @@ bool DesktopGame::StartWorld(std::string* error) {
         }
         Tamber::Initialize();
         GameFlowScenes::Register();
+        GameUi::Install();
         GameObject* audioObject = GameObject::Create("AudioManager");
         audioObject->AddComponent<AudioManager>();
         GameObject::DontDestroyOnLoad(audioObject);
         Engine::Get().LoadScene(SceneNames::kPreload);
     }
     if (audio_) Audio::SetBackend(std::make_unique<AudioForwarder>(audio_.get()));
+    // The screens' quit and the restart of a level no game flow plays come back here.
+    if (GameUi* ui = GameUi::Instance()) {
+        ui->OnQuitRequested.Add([this] { quitRequested_ = true; });
+        ui->OnRestartRequested.Add([this] { restartRequested_ = true; });
+    }
     started_ = true;
     return true;
 }
@@ -179,6 +186,11 @@ void DesktopGame::Update(double realSeconds, int screenWidth, int screenHeight) 
     stepsLastFrame_ = steps;
     Audio::Backend().Update(static_cast<float>(realSeconds));
 
+    if (restartRequested_) {
+        // Asked for inside a frame of the world: rebuild it between frames.
+        restartRequested_ = false;
+        RestartLevel();
+    }
     if (session_ && session_->Finished()) {
         finishedFor_ = finishedFor_ < 0 ? 0 : finishedFor_ + realSeconds;
         if (finishedFor_ >= kRestartDelay) {

@@ -39,6 +39,8 @@ public:
     void ForceResult(bool win);
     // Tears the world down (progress is already saved: every change is written when it is made).
     void Shutdown();
+    // The player quit through the screens (the pause overlay's quit, confirmed).
+    bool QuitRequested() const { return quitRequested_; }
 
 private:
     bool StartWorld(std::string* error);
@@ -53,6 +55,8 @@ private:
     double accumulator_ = 0;
     double finishedFor_ = -1;  // real seconds since the single level ended (-1: playing)
     bool paused_ = false;
+    bool quitRequested_ = false;
+    bool restartRequested_ = false;
     bool overlay_ = false;
     bool started_ = false;
     std::deque<double> frameTimes_;

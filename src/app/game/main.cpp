@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     for (;;) {
         // Events: pointer input is queued for the next simulation step.
         lf::WindowEvents events = window.PollEvents();
-        if (events.quit) break;
+        if (events.quit || game.QuitRequested()) break;
         if (events.toggleOverlay) game.ToggleOverlay();
         if (events.skipLevel) game.RestartLevel();
         if (events.forceResult) game.ForceResult(events.forceResult > 0);
