@@ -31,7 +31,7 @@ bool ParseInt(const std::string& s, int& out, long lo, long hi) {
 
 const char* AppUsage() {
     return "usage: lumenfall [--level FILE] [--windowed WxH] [--fullscreen] [--data-dir DIR] [--msaa N] "
-           "[--no-audio] [--lang CODE]\n"
+           "[--no-audio] [--lang CODE] [--verbose]\n"
            "       lumenfall --screenshot OUT.png --level FILE --at SECONDS [--actions FILE] [--tuning "
            "FILE]\n"
            "                 [--size WxH] [--seed N]\n"
@@ -83,6 +83,8 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
             std::string why;
             if (!value(o.lang) || o.lang.empty()) return fail("--lang needs a language code (en, fr, ja, zh-Hans, …)");
             if (!LocManager::SetLanguageOverride(o.lang, &why)) return fail("--lang: " + why);
+        } else if (a == "--verbose") {
+            o.verbose = true;
         } else if (a == "--no-audio") {
             o.audio = false;
         } else if (a == "--screenshot") {

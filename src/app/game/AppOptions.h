@@ -20,6 +20,7 @@ struct AppOptions {
     int msaa = 4;             // --msaa N: multisample count (0 or 1: off)
     bool msaaGiven = false;   // --msaa was given (else software GL runs without multisampling)
     bool audio = true;        // --no-audio
+    bool verbose = false;     // --verbose: info lines (renderer, first frame time) on standard error
     std::string lang;         // --lang CODE: the texts' language (else the environment's)
 
     std::string screenshot;   // --screenshot OUT.png: render one moment offscreen and exit

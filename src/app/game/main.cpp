@@ -22,6 +22,8 @@ extern "C" const char* __asan_default_options() {
 #endif
 
 int main(int argc, char** argv) {
+    const auto programStart = std::chrono::steady_clock::now();
+    bool firstFrameShown = false;
     using Clock = std::chrono::steady_clock;
     std::string error;
     auto options = lf::ParseAppOptions(std::vector<std::string>(argv + 1, argv + argc), &error);
@@ -31,6 +33,7 @@ int main(int argc, char** argv) {
         std::fputs(lf::AppUsage(), error.empty() ? stdout : stderr);
         return error.empty() ? 0 : 2;
     }
+    if (options->verbose) lf::Log::SetStderrLevel(lf::LogLevel::Info);
     if (!options->screenshot.empty()) return lf::RunScreenshot(*options);
     if (options->benchFrames > 0) return lf::RunFrameBenchmark(*options);
 
@@ -44,8 +47,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lumenfall: %s\n", error.c_str());
         return 2;
     }
+    const auto windowReady = std::chrono::steady_clock::now();
     lf::DesktopGame game;
-    if (!game.Init(*options, &error)) {
+    const bool gameReady = game.Init(*options, &error);
+    lf::Log::Infof("Start-up: window {:.0f} ms, game {:.0f} ms",
+                   std::chrono::duration<double, std::milli>(windowReady - programStart).count(),
+                   std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - windowReady).count());
+    if (!gameReady) {
         std::fprintf(stderr, "lumenfall: %s\n", error.c_str());
         return 1;
     }
@@ -81,6 +89,12 @@ int main(int argc, char** argv) {
             break;
         }
         window.Swap();
+        if (!firstFrameShown) {
+            // Cold start: from the program's start to the first frame on screen (atlas, fonts, sounds loaded).
+            firstFrameShown = true;
+            lf::Log::Infof("First frame drawn {:.0f} ms after start",
+                           std::chrono::duration<double, std::milli>(Clock::now() - programStart).count());
+        }
 
         // Without vsync, hold the frame rate to the display's refresh.
         if (!window.vsync()) std::this_thread::sleep_until(now + framePeriod);
