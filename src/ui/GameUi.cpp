@@ -169,7 +169,7 @@ void GameUi::RequestQuit() {
     }
     confirm->transform().SetAsLastSibling();
     Ref<GameUi> self = this;
-    confirm->Ask("Pause.QuitConfirm", [self] {
+    confirm->Ask(UiStyle::Loc("Pause.QuitConfirm"), [self] {
         if (GameUi* ui = self.Get()) ui->OnQuitRequested.Invoke();
     });
 }

@@ -20,7 +20,7 @@ void Click() {
     if (AudioManager* audio = AudioManager::Instance()) audio->PlayButtonClick();
 }
 std::string OnOff(bool on) {
-    return LocManager::Get(on ? "Generic.On" : "Generic.Off");
+    return on ? LocManager::Get("Generic.On") : LocManager::Get("Generic.Off");
 }
 }  // namespace
 
@@ -37,11 +37,11 @@ void PauseUi::Build() {
     UiImage* panel = Panel(root, {840, 1060});
     UiRect* p = panel->rect();
 
-    UiLabel* title = LocLabel(p, "Title", "Pause.Title", kTitle, kInk);
+    UiLabel* title = LocLabel(p, "Title", Loc("Pause.Title"), kTitle, kInk);
     title->rect()->Place({0.5f, 1.0f}, {0, -110}, {740, 110});
 
     Ref<PauseUi> self = this;
-    UiButton* resume = TextButton(p, "pause.resume", "button_primary", "Pause.Resume");
+    UiButton* resume = TextButton(p, "pause.resume", "button_primary", Loc("Pause.Resume"));
     resume->rect()->Place({0.5f, 0.5f}, {0, 190}, {640, 150});
     resume->onClick.Add([self] {
         Click();
@@ -49,7 +49,7 @@ void PauseUi::Build() {
             if (GameUi* ui = s->gameUi()) ui->ResumeLevel();
     });
 
-    UiButton* restart = TextButton(p, "pause.restart", "button_secondary", "Pause.Restart");
+    UiButton* restart = TextButton(p, "pause.restart", "button_secondary", Loc("Pause.Restart"));
     restart->rect()->Place({0.5f, 0.5f}, {0, 20}, {640, 150});
     restart->onClick.Add([self] {
         Click();
@@ -58,7 +58,7 @@ void PauseUi::Build() {
     });
 
     // Two switches side by side: an icon, the name, and On or Off.
-    auto makeSwitch = [&](const char* id, float x, const char* icon, const char* nameKey, Ref<UiButton>& button,
+    auto makeSwitch = [&](const char* id, float x, const char* icon, LocKey nameKey, Ref<UiButton>& button,
                           Ref<UiLabel>& state) {
         UiButton* b = UiButton::Create(p, id, "button_secondary", "", kBody);
         b->rect()->Place({0.5f, 0.5f}, {x, -170}, {300, 190});
@@ -73,8 +73,8 @@ void PauseUi::Build() {
         button = b;
         state = value;
     };
-    makeSwitch("pause.music", -165, "music_note", "Pause.Music", _music, _musicText);
-    makeSwitch("pause.sound", 165, "volume_up", "Pause.Sound", _sound, _soundText);
+    makeSwitch("pause.music", -165, "music_note", Loc("Pause.Music"), _music, _musicText);
+    makeSwitch("pause.sound", 165, "volume_up", Loc("Pause.Sound"), _sound, _soundText);
     _music->onClick.Add([self] {
         if (AudioManager* audio = AudioManager::Instance()) audio->SetMusicOn(!audio->IsMusicOn());
         Click();
@@ -86,7 +86,7 @@ void PauseUi::Build() {
         if (PauseUi* s = self.Get()) s->Refresh();
     });
 
-    UiButton* quit = TextButton(p, "pause.quit", "button_danger", "Pause.Quit");
+    UiButton* quit = TextButton(p, "pause.quit", "button_danger", Loc("Pause.Quit"));
     quit->rect()->Place({0.5f, 0.5f}, {0, -380}, {640, 150});
     quit->onClick.Add([self] {
         Click();
@@ -143,13 +143,13 @@ void ConfirmUi::Build() {
     _question = q;
 
     Ref<ConfirmUi> self = this;
-    UiButton* no = TextButton(p, "confirm.no", "button_secondary", "Generic.No");
+    UiButton* no = TextButton(p, "confirm.no", "button_secondary", Loc("Generic.No"));
     no->rect()->Place({0.5f, 0.0f}, {-175, 60}, {320, 150});
     no->onClick.Add([self] {
         Click();
         if (ConfirmUi* s = self.Get()) s->Show(false, true);
     });
-    UiButton* yes = TextButton(p, "confirm.yes", "button_danger", "Generic.Yes");
+    UiButton* yes = TextButton(p, "confirm.yes", "button_danger", Loc("Generic.Yes"));
     yes->rect()->Place({0.5f, 0.0f}, {175, 60}, {320, 150});
     yes->onClick.Add([self] {
         Click();
@@ -161,9 +161,9 @@ void ConfirmUi::Build() {
     });
 }
 
-void ConfirmUi::Ask(const std::string& questionKey, std::function<void()> onYes) {
+void ConfirmUi::Ask(UiStyle::LocKey question, std::function<void()> onYes) {
     _onYes = std::move(onYes);
-    if (UiLabel* q = _question.Get()) q->SetText(LocManager::Get(questionKey));
+    if (UiLabel* q = _question.Get()) q->SetText(LocManager::Get(question.key));
     Show(true, true);
 }
 

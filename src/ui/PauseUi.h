@@ -6,6 +6,7 @@
 #include "platform/Object.h"
 #include "platform/Prefab.h"
 #include "ui/BaseScreenUi.h"
+#include "ui/UiStyle.h"
 
 namespace lf {
 
@@ -42,8 +43,8 @@ public:
     bool IsPopup() const override { return true; }
 
     static Prefab Template();
-    // Shows the question of a localization key; yes runs onYes, no closes it.
-    void Ask(const std::string& questionKey, std::function<void()> onYes);
+    // Shows the question (a localization key); yes runs onYes, no closes it.
+    void Ask(UiStyle::LocKey question, std::function<void()> onYes);
 
 private:
     void Build();

@@ -20,12 +20,13 @@ UiLabel* TextLabel(UiRect* parent, std::string name, std::string_view text, floa
     return label;
 }
 
-UiLabel* LocLabel(UiRect* parent, std::string name, std::string_view key, float size, Color color) {
-    return TextLabel(parent, std::move(name), LocManager::Get(key), size, color);
+UiLabel* LocLabel(UiRect* parent, std::string name, LocKey key, float size, Color color) {
+    return TextLabel(parent, std::move(name), LocManager::Get(key.key), size, color);
 }
 
-UiButton* TextButton(UiRect* parent, std::string id, std::string sprite, std::string_view key) {
-    UiButton* button = UiButton::Create(parent, std::move(id), std::move(sprite), LocManager::Get(key), kButton);
+UiButton* TextButton(UiRect* parent, std::string id, std::string sprite, LocKey key) {
+    UiButton* button =
+        UiButton::Create(parent, std::move(id), std::move(sprite), LocManager::Get(key.key), kButton);
     if (UiLabel* caption = button->caption()) {
         caption->SetFont(LocManager::UpdateLabelFont());
         caption->SetOverflow(TextOverflow::ShrinkToFit);

@@ -17,6 +17,15 @@ class UiRect;
 
 namespace UiStyle {
 
+// A localization key written where a text is placed: Loc("Pause.Title"). The table checker (loccheck)
+// finds keys written this way, so every key a screen shows is checked against the table.
+struct LocKey {
+    std::string_view key;
+};
+constexpr LocKey Loc(std::string_view key) {
+    return LocKey{key};
+}
+
 Color Hex(unsigned rgb, float alpha = 1);
 
 // Palette.
@@ -36,11 +45,11 @@ inline constexpr float kBody = 40;
 inline constexpr float kCaption = 32;
 
 // A label whose text is the localized text of key, in the current language's font.
-UiLabel* LocLabel(UiRect* parent, std::string name, std::string_view key, float size, Color color);
+UiLabel* LocLabel(UiRect* parent, std::string name, LocKey key, float size, Color color);
 // The same with a text already made (Format, numbers).
 UiLabel* TextLabel(UiRect* parent, std::string name, std::string_view text, float size, Color color);
 // A wide button (sprite "button_primary", "button_secondary", "button_danger" …) with a localized caption.
-UiButton* TextButton(UiRect* parent, std::string id, std::string sprite, std::string_view key);
+UiButton* TextButton(UiRect* parent, std::string id, std::string sprite, LocKey key);
 // A round icon button ("button_round" with the white icon "icon_<name>").
 UiButton* IconButton(UiRect* parent, std::string id, std::string icon, std::string sprite = "button_round");
 // A dark see-through backdrop over the whole screen that catches presses (nothing behind is touched).
