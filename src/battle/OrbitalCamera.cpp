@@ -62,7 +62,8 @@ void OrbitalCamera::Orbit(Vector2 d) {
 }
 
 void OrbitalCamera::Update() {
-    const bool down = Input::IsFingerDown(0);
+    // A finger on the UI turns nothing behind it.
+    const bool down = Input::IsFingerDown(0) && !Input::IsFingerClaimed(0);
     if (down && !_pressed) previousPosition = PointerViewport();
     _pressed = down;
     if (!down) return;
