@@ -725,6 +725,7 @@ JsonReadContext::Scope::Scope(JsonReadContext& ctx, size_t index) : ctx_(ctx), o
 
 void JsonReadContext::Warn(std::string_view message) {
     ++warnings_;
+    if (!logging_) return;
     const std::string_view where = path_.empty() ? std::string_view("the document") : std::string_view(path_);
     if (file_.empty()) {
         Log::Warningf("JSON: \"{}\": {}", where, message);

@@ -191,7 +191,7 @@ bool ApplyTuning(const std::string& path, std::string* error) {
             *error = fmt::format("{}: the record \"{}\" must be an object of fields", path, m.key);
             return false;
         }
-    if (!Tamber::SetTuningOverride(*text)) {
+    if (!Tamber::SetTuningOverride(*text, path)) {
         *error = path + ": the tuning cannot be applied";
         return false;
     }
@@ -427,8 +427,9 @@ bool SimSession::Begin(const SimOptions& opts, const SimLevelSource& level, std:
     s.opts = opts;
     s.level = level;
 
-    // The level file first: nothing is set up for a file that cannot be used.
-    std::optional<LevelLayout> layout = LevelLayout::Parse(level.text, level.name, error);
+    // The level file first: nothing is set up for a file that cannot be used. Its warnings come from
+    // the loader, which reads it again.
+    std::optional<LevelLayout> layout = LevelLayout::Parse(level.text, level.name, error, false);
     if (!layout) return false;
     s.layout = std::move(*layout);
     if (!opts.actionsFile.empty()) {
