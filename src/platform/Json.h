@@ -100,8 +100,9 @@ public:
     // An object with exactly these members, in this order (repeated names are kept as given).
     static Json FromMembers(Object_t members);
 
-    // Parses one document (strict JSON; a leading UTF-8 byte order mark is skipped). On failure returns
-    // nothing and fills *err, or logs the error when err is null. fileName only labels the error.
+    // Parses one document (strict JSON; a leading UTF-8 byte order mark is skipped; bytes inside strings
+    // are kept as they are, valid UTF-8 or not). On failure returns nothing and fills *err, or logs the
+    // error when err is null. fileName only labels the error.
     static std::optional<Json> Parse(std::string_view text, std::string_view fileName = {},
                                      JsonError* err = nullptr);
     // Reads and parses a file; a missing or unreadable file is an error like a malformed one.
@@ -110,6 +111,8 @@ public:
     // Writes the document. indent < 0: compact on one line; indent >= 0: one value per line, nested
     // values indented by that many spaces. Floats are written so that they read back to the same double
     // and always with a '.' or exponent, so they read back as floats; NaN and infinity are written as null.
+    // The text is always valid UTF-8: Parse keeps invalid bytes inside strings as they are, and Dump
+    // writes each byte that starts no valid UTF-8 sequence as U+FFFD.
     std::string Dump(int indent = -1) const;
 
     Type type() const { return static_cast<Type>(value_.index()); }

@@ -88,12 +88,22 @@ bool ReadGroundPoint(const Json& j, Vector3& out) {
 }
 
 std::optional<std::vector<SimAction>> ParseActions(const std::string& path, std::string* error) {
+    std::string text;
+    if (auto read = ReadText(path, error))
+        text = std::move(*read);
+    else
+        return std::nullopt;
+    return ParseActionsText(text, path, error);
+}
+
+std::optional<std::vector<SimAction>> ParseActionsText(std::string_view text, const std::string& path,
+                                                       std::string* error) {
     auto fail = [&](std::string m) -> std::optional<std::vector<SimAction>> {
         *error = path + ": " + m;
         return std::nullopt;
     };
     JsonError jerr;
-    std::optional<Json> doc = Json::ParseFile(path, &jerr);
+    std::optional<Json> doc = Json::Parse(text, path, &jerr);
     if (!doc) {
         *error = jerr.ToString();
         if (error->find(path) == std::string::npos) *error = path + ": " + *error;
