@@ -1,6 +1,6 @@
 // Activation keys: an applied key switches every live activator that carries it, keys stay applied for
 // the run so an activator made later switches its objects when it starts, and other keys are left alone.
-#include "ui/ObjectActivator.h"
+#include "util/ObjectActivator.h"
 
 #include <gtest/gtest.h>
 

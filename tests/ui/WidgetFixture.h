@@ -9,7 +9,7 @@
 #include "platform/UiFixture.h"
 #include "progression/GameManager.h"
 #include "services/Tuning.h"
-#include "ui/ObjectActivator.h"
+#include "util/ObjectActivator.h"
 
 namespace lf::test {
 

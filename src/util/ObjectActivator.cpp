@@ -1,5 +1,5 @@
 // Applying activation keys to the live activators.
-#include "ui/ObjectActivator.h"
+#include "util/ObjectActivator.h"
 
 #include <algorithm>
 
