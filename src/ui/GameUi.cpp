@@ -15,6 +15,7 @@
 #include "platform/ui/UiRect.h"
 #include "progression/GameManager.h"
 #include "ui/BaseScreenUi.h"
+#include "ui/NoticeUi.h"
 #include "ui/PauseUi.h"
 
 namespace lf {
@@ -52,6 +53,7 @@ void GameUi::OnDestroySpecific() {
 void GameUi::RegisterGameScreens() {
     _screenDatas.m_Screens.push_back({PauseUi::kScreenClass, PauseUi::Template(), {}});
     _screenDatas.m_Screens.push_back({ConfirmUi::kScreenClass, ConfirmUi::Template(), {}});
+    _screenDatas.m_Screens.push_back({NoticeUi::kScreenClass, NoticeUi::Template(), {}});
 }
 
 BaseScreenUi* GameUi::GetOrCreateScreen(const std::string& screenClass) {
@@ -73,6 +75,10 @@ PauseUi* GameUi::pauseUi() {
 
 ConfirmUi* GameUi::confirmUi() {
     return GetOrCreate<ConfirmUi>();
+}
+
+NoticeUi* GameUi::noticeUi() {
+    return GetOrCreate<NoticeUi>();
 }
 
 std::vector<BaseScreenUi*> GameUi::Screens() const {

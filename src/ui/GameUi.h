@@ -24,6 +24,7 @@ class BaseScreenUi;
 class Camera;
 class Canvas;
 class LevelManager;
+class NoticeUi;
 class PauseUi;
 class ConfirmUi;
 class UiRect;
@@ -60,6 +61,7 @@ public:
     }
     PauseUi* pauseUi();
     ConfirmUi* confirmUi();
+    NoticeUi* noticeUi();
     // Every screen made so far, in drawing order (later on top).
     std::vector<BaseScreenUi*> Screens() const;
 

@@ -16,7 +16,12 @@
 #include "services/RemoteConfig.h"
 #include "ui/BaseScreenUi.h"
 #include "ui/GameUi.h"
+#include "ui/NoticeUi.h"
 #include "ui/PauseUi.h"
+#include "platform/ui/UiEventSystem.h"
+#include "platform/ui/UiLabel.h"
+#include "platform/ui/UiRect.h"
+#include "services/LocManager.h"
 
 namespace lf {
 namespace {
@@ -136,6 +141,24 @@ TEST_F(ScreenFrameworkTest, AVariantSwitchedOnReplacesTheTemplateAndABadNameMake
     LogCapture log;
     EXPECT_EQ(Counting(), nullptr);
     EXPECT_TRUE(log.Contains(LogLevel::Error, "NoSuchSwitch"));
+}
+
+// A notice shows its text, lets presses through to the game, and goes by itself.
+TEST_F(ScreenFrameworkTest, ANoticeShowsForAWhileAndNeverCatchesThePointer) {
+    NoticeUi* notice = ui->noticeUi();
+    ASSERT_NE(notice, nullptr);
+    notice->Notify(UiStyle::Loc("Notice.SaveDiskFull"), 1.0f);
+    Tick(30);
+    EXPECT_TRUE(notice->isShown());
+    EXPECT_EQ(notice->label()->visibleText(), LocManager::Get("Notice.SaveDiskFull"));
+    EXPECT_FALSE(notice->label()->visibleText().empty());
+    UiEventSystem::Get().EnsureLayout(true);
+    const UiRectF box = notice->label()->rect()->screenRect();
+    EXPECT_FALSE(UiEventSystem::Get().IsPointerOverUi(box.center()));
+    Tick(60);  // past its second, and the fade
+    EXPECT_FALSE(notice->isShown());
+    Tick(30);
+    EXPECT_FALSE(notice->gameObject().activeSelf());
 }
 
 // A level in play, paused over a fast-forward: the pause stops time, the resume gives back the exact
