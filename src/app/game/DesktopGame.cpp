@@ -71,15 +71,25 @@ DesktopGame::~DesktopGame() {
 }
 
 bool DesktopGame::Init(const AppOptions& options, std::string* error) {
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
     options_ = options;
+    const auto t0 = Clock::now();
     renderer_ = std::make_unique<GlRenderer>();
     if (!renderer_->Init()) {
         if (error) *error = "the renderer could not start (see the log)";
         return false;
     }
     Log::Infof("Renderer: {}", renderer_->glInfo());
+    const auto t1 = Clock::now();
     if (options.audio) audio_ = OpenAlAudio::Open();
-    return StartWorld(error);
+    const auto t2 = Clock::now();
+    const bool ok = StartWorld(error);
+    Log::Infof("Game start: renderer {:.0f} ms, audio {:.0f} ms, world {:.0f} ms", ms(t0, t1), ms(t1, t2),
+               ms(t2, Clock::now()));
+    return ok;
 }
 
 bool DesktopGame::StartWorld(std::string* error) {
