@@ -181,6 +181,8 @@ void DesktopGame::Update(double realSeconds, int screenWidth, int screenHeight) 
         ++steps;
     }
     if (steps == kMaxStepsPerFrame) accumulator_ = 0;  // too slow to keep up: drop the backlog
+    // A store that could not save (a full disk, a read-only folder) tries again every few seconds.
+    PreferenceStore::RetryIfDue();
     auto t1 = std::chrono::steady_clock::now();
     if (steps > 0) simMs_ = std::chrono::duration<double, std::milli>(t1 - t0).count() / steps;
     stepsLastFrame_ = steps;
