@@ -988,7 +988,7 @@ bool PreferenceStore::Retry() {
 
 void PreferenceStore::RetryIfDue() {
     Facade& f = F();
-    if (!f.db || (!f.db->Trouble() && f.db->PendingChanges() == 0) || !f.db->Trouble().retrying) return;
+    if (!f.db || !f.db->Trouble() || !f.db->Trouble().retrying) return;
     const auto now = std::chrono::steady_clock::now();
     if (now - f.lastRetry < std::chrono::duration<double>(kRetrySeconds)) return;
     f.lastRetry = now;

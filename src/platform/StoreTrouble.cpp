@@ -8,6 +8,14 @@ std::string_view StoreTrouble::PlayerText() const {
     if (unread)
         return "Your saved progress could not be read. It is kept as it is, but this game starts from the "
                "beginning and will not be saved.";
+    switch (kind) {
+        case StoreTroubleKind::Damaged:
+            return "The save file is damaged: your progress will not be saved in this session.";
+        case StoreTroubleKind::NoFolder:
+            return "There is no folder to save in: your progress will not be saved in this session.";
+        default:
+            break;
+    }
     if (!retrying) return "Your progress cannot be saved in this session.";
     switch (kind) {
         case StoreTroubleKind::DiskFull:
@@ -20,11 +28,7 @@ std::string_view StoreTrouble::PlayerText() const {
             return "The game may not use its save folder: your progress will not be saved until it may.";
         case StoreTroubleKind::IoError:
             return "The save file cannot be written: your progress will not be saved for now.";
-        case StoreTroubleKind::Damaged:
-            return "The save file is damaged: your progress will not be saved in this session.";
-        case StoreTroubleKind::NoFolder:
-            return "There is no folder to save in: your progress will not be saved in this session.";
-        case StoreTroubleKind::None:
+        default:
             break;
     }
     return {};
@@ -33,6 +37,14 @@ std::string_view StoreTrouble::PlayerText() const {
 std::string_view StoreTrouble::TextKey() const {
     if (kind == StoreTroubleKind::None) return {};
     if (unread) return "SAVE_TROUBLE_UNREAD";
+    switch (kind) {
+        case StoreTroubleKind::Damaged:
+            return "SAVE_TROUBLE_DAMAGED";
+        case StoreTroubleKind::NoFolder:
+            return "SAVE_TROUBLE_NO_FOLDER";
+        default:
+            break;
+    }
     if (!retrying) return "SAVE_TROUBLE_NOT_THIS_SESSION";
     switch (kind) {
         case StoreTroubleKind::DiskFull:
@@ -45,11 +57,7 @@ std::string_view StoreTrouble::TextKey() const {
             return "SAVE_TROUBLE_NO_ACCESS";
         case StoreTroubleKind::IoError:
             return "SAVE_TROUBLE_IO_ERROR";
-        case StoreTroubleKind::Damaged:
-            return "SAVE_TROUBLE_DAMAGED";
-        case StoreTroubleKind::NoFolder:
-            return "SAVE_TROUBLE_NO_FOLDER";
-        case StoreTroubleKind::None:
+        default:
             break;
     }
     return {};

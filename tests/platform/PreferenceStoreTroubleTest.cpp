@@ -248,7 +248,7 @@ TEST_P(StoreFullDiskTest, ReplacingEverythingOnAFullDiskLeavesTheOldStoreWhole) 
     const auto before = db->ListAll();
     std::vector<PrefEntry> entries;
     for (int i = 0; i < 5000; ++i)
-        entries.push_back({"k" + std::to_string(i), PrefType::String, 0, 0, std::string(100, 'x')});
+        entries.push_back({fmt::format("k{}", i), PrefType::String, 0, 0, std::string(100, 'x')});
     Fill();
     ASSERT_FALSE(HasFatalFailure());
     std::string problem;
