@@ -442,6 +442,44 @@ const ReadOnlyCase kReadOnlyCases[] = {
 INSTANTIATE_TEST_SUITE_P(ReadOnly, StoreReadOnlyTest, ::testing::ValuesIn(kReadOnlyCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A store the game may not even read is no damage either: it stays as it is, and since the run could
+// not see what it holds, nothing of the run is written over it, even once it may be written.
+TEST_F(StoreReadOnlyTest, AStoreThatCannotBeReadIsKeptAndNeverWrittenOver) {
+    ASSERT_TRUE(PreferenceStore::Open(dir_));
+    PreferenceStore::SetInt("Coins", 120);
+    PreferenceStore::Close();
+    const fs::path file = dir_ / PreferenceStore::kFileName;
+    const std::string fileBytes = ReadFile(file);
+
+    std::string skip;
+    RunWithoutWriteRights(
+        [&] { EXPECT_EQ(chmod(file.c_str(), 0), 0); }, [&] { EXPECT_EQ(chmod(file.c_str(), 0666), 0); },
+        [&](const std::function<void()>& between) {
+            if (::access(file.c_str(), R_OK) == 0) return false;
+            LogCapture log;
+            EXPECT_FALSE(PreferenceStore::Open(dir_));
+            const StoreTrouble t = PreferenceStore::Trouble();
+            EXPECT_EQ(t.kind, StoreTroubleKind::NoAccess) << t.detail;
+            EXPECT_TRUE(t.unread);
+            EXPECT_FALSE(t.retrying);
+            EXPECT_EQ(t.TextKey(), "SAVE_TROUBLE_UNREAD");
+            EXPECT_TRUE(log.Contains(LogLevel::Error, "cannot read"));
+            EXPECT_EQ(PreferenceStore::GetInt("Coins", -1), -1) << "the run starts from defaults";
+            PreferenceStore::SetInt("Coins", 5);
+            between();  // the file may be written now, but the run never read it
+            EXPECT_FALSE(PreferenceStore::Retry());
+            PreferenceStore::Close();
+            EXPECT_TRUE(DamagedFiles(dir_).empty());
+            return true;
+        },
+        skip);
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    EXPECT_EQ(chmod(file.c_str(), 0644), 0);
+    EXPECT_EQ(ReadFile(file), fileBytes);
+    ASSERT_TRUE(PreferenceStore::Open(dir_));
+    EXPECT_EQ(PreferenceStore::GetInt("Coins"), 120);
+}
+
 // ---------------------------------------------------------------------------------------------------
 // A lock held by another program
 

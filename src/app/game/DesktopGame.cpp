@@ -112,11 +112,11 @@ bool DesktopGame::StartWorld(std::string* error) {
         // flow moves on to the next level after a win and retries after a loss.
         Engine::Reset();
         if (!options_.dataDir.empty()) {
+            // The store says what is wrong, and keeps retrying where that can help.
             if (!PreferenceStore::Open(options_.dataDir))
-                Log::Warningf("{}: the saved progress cannot be kept there; this run saves nothing",
-                              options_.dataDir);
+                Log::Warningf("{}: progress cannot be saved there for now", options_.dataDir);
         } else if (!PreferenceStore::OpenDefault()) {
-            Log::Warning("No folder for saved progress; this run saves nothing");
+            Log::Warning("Progress cannot be saved for now");
         }
         Tamber::Initialize();
         GameFlowScenes::Register();
