@@ -687,7 +687,8 @@ bool PrefsDatabase::Flush() {
     wipePending_ = false;
     if (trouble_) {
         if (logTrouble_)
-            Log::Infof("PreferenceStore: {} changes kept in memory were written to '{}'", count, file_.string());
+            Log::Infof("PreferenceStore: {} changes kept in memory were written to '{}'", count,
+                       file_.string());
         SetTrouble({});
     }
     return true;
