@@ -8,6 +8,7 @@
 #include "platform/GameObject.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
+#include "platform/PreferenceStore.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/UiButton.h"
@@ -42,11 +43,39 @@ void GameUi::Awake() {
     _focusListener = Input::OnFocus().Add([self](bool focused) {
         if (GameUi* ui = self.Get()) ui->OnFocus(focused);
     });
+    // Saved progress in trouble: the player hears of it once, when it starts or changes (and at once when
+    // the trouble came before the screens).
+    _storeListener = PreferenceStore::OnTroubleChanged().Add([self](const StoreTrouble& trouble) {
+        if (GameUi* ui = self.Get()) ui->OnStoreTrouble(trouble);
+    });
+    if (PreferenceStore::Trouble()) OnStoreTrouble(PreferenceStore::Trouble());
+}
+
+void GameUi::OnStoreTrouble(const StoreTrouble& trouble) {
+    if (!trouble) {
+        _shownTrouble = StoreTrouble{};
+        return;
+    }
+    if (trouble.SameAs(_shownTrouble)) return;
+    _shownTrouble = trouble;
+    NoticeUi* notice = noticeUi();
+    if (!notice) return;
+    if (trouble.unread)
+        notice->Notify(UiStyle::Loc("Notice.SaveUnread"), 8);
+    else if (!trouble.retrying)
+        notice->Notify(UiStyle::Loc("Notice.SaveOff"), 8);
+    else if (trouble.kind == StoreTroubleKind::DiskFull)
+        notice->Notify(UiStyle::Loc("Notice.SaveDiskFull"), 8);
+    else if (trouble.kind == StoreTroubleKind::ReadOnly || trouble.kind == StoreTroubleKind::NoAccess)
+        notice->Notify(UiStyle::Loc("Notice.SaveReadOnly"), 8);
+    else
+        notice->Notify(UiStyle::Loc("Notice.SaveTrouble"), 8);
 }
 
 void GameUi::OnDestroySpecific() {
     Input::OnKey().Remove(_keyListener);
     Input::OnFocus().Remove(_focusListener);
+    PreferenceStore::OnTroubleChanged().Remove(_storeListener);
     if (LevelManager* lm = _pausedLevel.Get()) lm->Resume();
 }
 

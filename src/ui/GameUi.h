@@ -15,6 +15,7 @@
 #include "platform/Json.h"
 #include "platform/Math.h"
 #include "platform/Object.h"
+#include "platform/StoreTrouble.h"
 #include "ui/UiScreenDatas.h"
 #include "util/SingletonMB.h"
 
@@ -93,12 +94,15 @@ private:
     void RegisterGameScreens();
     void OnKey(const KeyEvent& key);
     void OnFocus(bool focused);
+    void OnStoreTrouble(const StoreTrouble& trouble);
     LevelManager* RunningLevel() const;
 
     std::vector<std::pair<std::string, Ref<BaseScreenUi>>> _screens;
     Ref<LevelManager> _pausedLevel;
     int _keyListener = 0;
     int _focusListener = 0;
+    int _storeListener = 0;
+    StoreTrouble _shownTrouble;
 };
 
 }  // namespace lf

@@ -10,6 +10,7 @@
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/PreferenceStore.h"
+#include "platform/StoreTrouble.h"
 #include "platform/Time.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/UiButton.h"
@@ -159,6 +160,34 @@ TEST_F(ScreenFrameworkTest, ANoticeShowsForAWhileAndNeverCatchesThePointer) {
     EXPECT_FALSE(notice->isShown());
     Tick(30);
     EXPECT_FALSE(notice->gameObject().activeSelf());
+}
+
+// The store's trouble reaches the player as a notice naming it, once per trouble.
+TEST_F(ScreenFrameworkTest, SavedProgressInTroubleIsToldOnce) {
+    struct Case {
+        StoreTroubleKind kind;
+        bool unread, retrying;
+        const char* key;
+    };
+    for (const Case& c : {Case{StoreTroubleKind::DiskFull, false, true, "Notice.SaveDiskFull"},
+                          Case{StoreTroubleKind::ReadOnly, false, true, "Notice.SaveReadOnly"},
+                          Case{StoreTroubleKind::Locked, false, true, "Notice.SaveTrouble"},
+                          Case{StoreTroubleKind::IoError, false, false, "Notice.SaveOff"},
+                          Case{StoreTroubleKind::ReadOnly, true, true, "Notice.SaveUnread"}}) {
+        StoreTrouble t;
+        t.kind = c.kind;
+        t.unread = c.unread;
+        t.retrying = c.retrying;
+        PreferenceStore::OnTroubleChanged().Invoke(t);
+        Tick(20);
+        NoticeUi* notice = ui->noticeUi();
+        ASSERT_TRUE(notice->isShown()) << c.key;
+        EXPECT_EQ(notice->label()->visibleText(), LocManager::Get(c.key));
+        notice->Show(false);
+        PreferenceStore::OnTroubleChanged().Invoke(t);  // the same trouble again: no second notice
+        EXPECT_FALSE(notice->isShown()) << c.key;
+        PreferenceStore::OnTroubleChanged().Invoke(StoreTrouble{});  // solved
+    }
 }
 
 // A level in play, paused over a fast-forward: the pause stops time, the resume gives back the exact
