@@ -8,26 +8,24 @@
 
 namespace lf {
 
+void BattleModeManager::Watch(LevelManager* level) {
+    if (!level) return;
+    Ref<BattleModeManager> self = this;
+    Ref<LevelManager> lm = level;
+    level->BuildingCaptured.Add([self, lm](Building* b, BuildingTeam oldTeam, Building* from) {
+        BattleModeManager* m = self.Get();
+        LevelManager* l = lm.Get();
+        if (m && l && b) m->OnBuildingCaptured(*l, b, oldTeam, from);
+    });
+}
+
 void BattleModeManager::Awake() {
     Ref<BattleModeManager> self = this;
     _levelListener = LevelManager::Created.Add([self](LevelManager* level) {
-        if (!level || !self) return;
-        Ref<LevelManager> lm = level;
-        level->BuildingCaptured.Add([self, lm](Building* b, BuildingTeam oldTeam, Building* from) {
-            BattleModeManager* m = self.Get();
-            LevelManager* l = lm.Get();
-            if (m && l && b) m->OnBuildingCaptured(*l, b, oldTeam, from);
-        });
+        if (BattleModeManager* m = self.Get()) m->Watch(level);
     });
     // A level already running when the manager arrives takes part too.
-    if (LevelManager* level = LevelManager::Instance()) {
-        Ref<LevelManager> lm = level;
-        level->BuildingCaptured.Add([self, lm](Building* b, BuildingTeam oldTeam, Building* from) {
-            BattleModeManager* m = self.Get();
-            LevelManager* l = lm.Get();
-            if (m && l && b) m->OnBuildingCaptured(*l, b, oldTeam, from);
-        });
-    }
+    Watch(LevelManager::Instance());
 }
 
 void BattleModeManager::OnDestroySpecific() {

@@ -31,6 +31,7 @@ public:
     void OnDestroySpecific() override;
 
 private:
+    void Watch(LevelManager* level);
     int _levelListener = 0;
 };
 

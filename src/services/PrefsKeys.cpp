@@ -93,12 +93,21 @@ bool PrefKeyInfo::Matches(std::string_view key) const {
 
 namespace {
 PrefKeyInfo Fixed(std::string name, PrefType type, std::string def, std::string owner, std::string note) {
-    return {std::move(name), "", false, type, std::move(def), std::move(owner), std::move(note)};
+    return {std::move(name), "", false, type, std::move(def), std::move(owner), std::move(note), {}, {}};
 }
 PrefKeyInfo Pattern(std::string prefix, std::string suffix, PrefType type, std::string def, std::string owner,
                     std::string note) {
-    return {std::move(prefix), std::move(suffix), true,           type,
-            std::move(def),    std::move(owner),  std::move(note)};
+    return {std::move(prefix), std::move(suffix), true, type, std::move(def),
+            std::move(owner),  std::move(note),   {},   {}};
+}
+PrefKeyInfo Ranged(PrefKeyInfo key, std::optional<double> min, std::optional<double> max) {
+    key.minValue = min;
+    key.maxValue = max;
+    return key;
+}
+// A 0/1 switch ("1 when …").
+PrefKeyInfo Flag(PrefKeyInfo key) {
+    return Ranged(std::move(key), 0, 1);
 }
 }  // namespace
 
@@ -109,9 +118,10 @@ const std::vector<PrefKeyInfo>& AllPrefKeys() {
         Fixed("HighestLevelProgress", T::Int, "1", "game flow", "highest level reached"),
         Fixed("Coins", T::Int, "0", "game flow", "coin balance"),
         Fixed("Crowns", T::Int, "0", "game flow", "crown balance"),
-        Fixed("CurrentWinStreak", T::Int, "0", "game flow", "current win streak, never below 0"),
-        Fixed("ONBOARDING_ENDED", T::Int, "0", "game flow", "1 once the onboarding levels are over"),
-        Fixed("HapticsActive", T::Int, "0", "game flow / settings", "1 when haptics are on"),
+        Ranged(Fixed("CurrentWinStreak", T::Int, "0", "game flow", "current win streak, never below 0"), 0,
+               std::nullopt),
+        Flag(Fixed("ONBOARDING_ENDED", T::Int, "0", "game flow", "1 once the onboarding levels are over")),
+        Flag(Fixed("HapticsActive", T::Int, "0", "game flow / settings", "1 when haptics are on")),
         Fixed("CurrentRegion", T::Int, "0", "regions", "current visual region"),
         Fixed("WorldMapManager.ProgressionStarsData", T::String, "", "regions and stars",
               "stars record as JSON"),
@@ -123,28 +133,29 @@ const std::vector<PrefKeyInfo>& AllPrefKeys() {
         Fixed("DC.LastDayPlayed", T::Int, "0", "daily challenge", "last day played"),
         Fixed("DC.HeartsLeft", T::Int, "", "daily challenge", "hearts left (default: hearts per day)"),
         Fixed("DC.Reward", T::String, "", "daily challenge", "reward type and amount, space separated"),
-        Fixed("DC.Completed", T::Int, "0", "daily challenge", "1 when completed"),
+        Flag(Fixed("DC.Completed", T::Int, "0", "daily challenge", "1 when completed")),
         Fixed("DC.BossHead", T::String, "", "daily challenge", "boss head item"),
         Fixed("DC.BossSword", T::String, "", "daily challenge", "boss sword item"),
         Fixed("DC.BossShield", T::String, "", "daily challenge", "boss shield item"),
         Fixed("NbAirshipsCollected", T::Int, "0", "airships", "airships collected so far"),
         Fixed("DAILY_COINS_LastClaimed", T::String, "0", "timed rewards", "last claim, decimal ticks"),
         Fixed("DAILY_REWARD_LASTCOLLECT", T::String, "", "main menu", "last daily reward collection date"),
-        Fixed("MusicVolume", T::Float, "0.5", "audio", "music volume 0..1"),
-        Fixed("SFXVolume", T::Float, "0.5", "audio", "sound-effect volume 0..1"),
+        Ranged(Fixed("MusicVolume", T::Float, "0.5", "audio", "music volume 0..1"), 0, 1),
+        Ranged(Fixed("SFXVolume", T::Float, "0.5", "audio", "sound-effect volume 0..1"), 0, 1),
         Fixed("SOUNFKEY", T::Int, "1", "publisher bridge", "bridge sound setting"),
         Fixed("VIRBATIONKEY", T::Int, "1", "publisher bridge", "bridge vibration setting"),
         Fixed("Brixel.GameOps.QualityTuner.QualityLevel", T::Int, "", "quality tuner",
               "rendering quality level (default: the platform's current level)"),
-        Fixed("GDPR", T::Int, "0", "publisher bridge", "1 once the privacy notice was accepted"),
+        Flag(Fixed("GDPR", T::Int, "0", "publisher bridge", "1 once the privacy notice was accepted")),
         Pattern("", "OwnedCustomization", T::String, "", "skins", "owned items, space separated"),
         Pattern("", "Customization", T::String, "", "skins", "equipped item of the category"),
-        Pattern("", "_Unlock", T::Int, "0", "power-ups", "1 when the power-up is unlocked"),
-        Pattern("", "_Current", T::Int, "", "power-ups", "charges held"),
+        Flag(Pattern("", "_Unlock", T::Int, "0", "power-ups", "1 when the power-up is unlocked")),
+        Ranged(Pattern("", "_Current", T::Int, "", "power-ups", "charges held, never below 0"), 0,
+               std::nullopt),
         Pattern("", "_Maximum", T::Int, "", "power-ups", "charge limit"),
         Pattern("", "_lastUseTimestamp", T::String, "", "power-ups", "last use, UTC ticks"),
         Pattern("", "_numberUse", T::Int, "0", "power-ups", "number of uses"),
-        Pattern("Seen", "", T::Int, "0", "tutorial", "1 when that tutorial step was shown"),
+        Flag(Pattern("Seen", "", T::Int, "0", "tutorial", "1 when that tutorial step was shown")),
     };
     return keys;
 }

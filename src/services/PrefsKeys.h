@@ -141,6 +141,10 @@ struct PrefKeyInfo {
     std::string defaultText;
     std::string owner;
     std::string note;  // what the value holds
+    // The range a number key keeps to, where the index states one (both ends included): the save tool
+    // refuses values outside it.
+    std::optional<double> minValue;
+    std::optional<double> maxValue;
 
     std::string DisplayName() const;  // "CurrentLevel", "<powerUpId>_Current", …
     bool Matches(std::string_view key) const;

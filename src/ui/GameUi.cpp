@@ -8,6 +8,7 @@
 #include "platform/GameObject.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
+#include "platform/PreferenceStore.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/UiButton.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/UiRect.h"
 #include "progression/GameManager.h"
 #include "ui/BaseScreenUi.h"
+#include "ui/NoticeUi.h"
 #include "ui/PauseUi.h"
 
 namespace lf {
@@ -41,17 +43,46 @@ void GameUi::Awake() {
     _focusListener = Input::OnFocus().Add([self](bool focused) {
         if (GameUi* ui = self.Get()) ui->OnFocus(focused);
     });
+    // Saved progress in trouble: the player hears of it once, when it starts or changes (and at once when
+    // the trouble came before the screens).
+    _storeListener = PreferenceStore::OnTroubleChanged().Add([self](const StoreTrouble& trouble) {
+        if (GameUi* ui = self.Get()) ui->OnStoreTrouble(trouble);
+    });
+    if (PreferenceStore::Trouble()) OnStoreTrouble(PreferenceStore::Trouble());
+}
+
+void GameUi::OnStoreTrouble(const StoreTrouble& trouble) {
+    if (!trouble) {
+        _shownTrouble = StoreTrouble{};
+        return;
+    }
+    if (trouble.SameAs(_shownTrouble)) return;
+    _shownTrouble = trouble;
+    NoticeUi* notice = noticeUi();
+    if (!notice) return;
+    if (trouble.unread)
+        notice->Notify(UiStyle::Loc("Notice.SaveUnread"), 8);
+    else if (!trouble.retrying)
+        notice->Notify(UiStyle::Loc("Notice.SaveOff"), 8);
+    else if (trouble.kind == StoreTroubleKind::DiskFull)
+        notice->Notify(UiStyle::Loc("Notice.SaveDiskFull"), 8);
+    else if (trouble.kind == StoreTroubleKind::ReadOnly || trouble.kind == StoreTroubleKind::NoAccess)
+        notice->Notify(UiStyle::Loc("Notice.SaveReadOnly"), 8);
+    else
+        notice->Notify(UiStyle::Loc("Notice.SaveTrouble"), 8);
 }
 
 void GameUi::OnDestroySpecific() {
     Input::OnKey().Remove(_keyListener);
     Input::OnFocus().Remove(_focusListener);
+    PreferenceStore::OnTroubleChanged().Remove(_storeListener);
     if (LevelManager* lm = _pausedLevel.Get()) lm->Resume();
 }
 
 void GameUi::RegisterGameScreens() {
     _screenDatas.m_Screens.push_back({PauseUi::kScreenClass, PauseUi::Template(), {}});
     _screenDatas.m_Screens.push_back({ConfirmUi::kScreenClass, ConfirmUi::Template(), {}});
+    _screenDatas.m_Screens.push_back({NoticeUi::kScreenClass, NoticeUi::Template(), {}});
 }
 
 BaseScreenUi* GameUi::GetOrCreateScreen(const std::string& screenClass) {
@@ -73,6 +104,10 @@ PauseUi* GameUi::pauseUi() {
 
 ConfirmUi* GameUi::confirmUi() {
     return GetOrCreate<ConfirmUi>();
+}
+
+NoticeUi* GameUi::noticeUi() {
+    return GetOrCreate<NoticeUi>();
 }
 
 std::vector<BaseScreenUi*> GameUi::Screens() const {

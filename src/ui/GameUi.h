@@ -15,6 +15,7 @@
 #include "platform/Json.h"
 #include "platform/Math.h"
 #include "platform/Object.h"
+#include "platform/StoreTrouble.h"
 #include "ui/UiScreenDatas.h"
 #include "util/SingletonMB.h"
 
@@ -24,6 +25,7 @@ class BaseScreenUi;
 class Camera;
 class Canvas;
 class LevelManager;
+class NoticeUi;
 class PauseUi;
 class ConfirmUi;
 class UiRect;
@@ -60,6 +62,7 @@ public:
     }
     PauseUi* pauseUi();
     ConfirmUi* confirmUi();
+    NoticeUi* noticeUi();
     // Every screen made so far, in drawing order (later on top).
     std::vector<BaseScreenUi*> Screens() const;
 
@@ -91,12 +94,15 @@ private:
     void RegisterGameScreens();
     void OnKey(const KeyEvent& key);
     void OnFocus(bool focused);
+    void OnStoreTrouble(const StoreTrouble& trouble);
     LevelManager* RunningLevel() const;
 
     std::vector<std::pair<std::string, Ref<BaseScreenUi>>> _screens;
     Ref<LevelManager> _pausedLevel;
     int _keyListener = 0;
     int _focusListener = 0;
+    int _storeListener = 0;
+    StoreTrouble _shownTrouble;
 };
 
 }  // namespace lf

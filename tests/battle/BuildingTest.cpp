@@ -1,4 +1,9 @@
 // Score rounding, link capacity, growth and the floor stack.
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "battle/BattleFixture.h"
 #include "battle/BuildingMid.h"
 #include "battle/BuildingUi.h"
@@ -20,7 +25,9 @@ TEST_P(ScoreRounding, ShownScore) {
 INSTANTIATE_TEST_SUITE_P(Table, ScoreRounding,
                          ::testing::Values(ScoreCase{2.005f, 2}, ScoreCase{2.5f, 3}, ScoreCase{-0.5f, 0},
                                            ScoreCase{-1.5f, -1}, ScoreCase{19.5f, 20}, ScoreCase{9.005f, 9},
-                                           ScoreCase{2.02f, 3}, ScoreCase{0.0f, 0}, ScoreCase{64.99f, 65}));
+                                           ScoreCase{2.02f, 3}, ScoreCase{0.0f, 0}, ScoreCase{64.99f, 65},
+                                           // exactly 0.01 above: still the whole number
+                                           ScoreCase{0.01f, 0}, ScoreCase{2.01f, 2}));
 
 using BuildingTest = BattleFixture;
 
@@ -49,6 +56,24 @@ TEST_F(BuildingTest, StartingScoreAndLabel) {
     EXPECT_EQ(mystery->ui->Text(), "<size=150%>?");
     EXPECT_FALSE(mystery->top->enabled());  // roof hidden while the score is a mystery
     EXPECT_EQ(level()->buildings().size(), 2u);
+}
+
+// The win-streak floors the game flow hands to the level are a head start for the player alone.
+TEST_F(BuildingTest, WinStreakFloorsGoToThePlayersBuildingsOnly) {
+    level()->context.playerStartBonus = 6;
+    const std::pair<BuildingTeam, float> cases[] = {{BuildingTeam::BLUE, 18},
+                                                    {BuildingTeam::RED, 12},
+                                                    {BuildingTeam::GREEN, 12},
+                                                    {BuildingTeam::YELLOW, 12},
+                                                    {BuildingTeam::NONE, 12}};
+    std::vector<Building*> made;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        made.push_back(Add({6.0f * static_cast<float>(i), 0, 0}, cases[i].first, 12));
+    Begin();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_FLOAT_EQ(made[i]->_score, cases[i].second) << "team " << static_cast<int>(cases[i].first);
+        EXPECT_EQ(made[i]->ui->Text(), std::to_string(static_cast<int>(cases[i].second)));
+    }
 }
 
 TEST_F(BuildingTest, MaxTextAndCrownExactlyAtMaxScore) {

@@ -103,7 +103,9 @@ struct StarsCase {
 TEST(LevelStarsTest, StarsFromTimeAndLosses) {
     RemoteConfigLoader::Reset();
     const StarsCase cases[] = {{50, 0, 3},  {200, 2, 1}, {500, 2, 0}, {100, 1, 3},
-                               {100, 2, 2}, {419, 0, 2}, {60, 5, 2}};
+                               {100, 2, 2}, {419, 0, 2}, {60, 5, 2},
+                               // a time star needs strictly less than its limit
+                               {420, 5, 0}, {180, 5, 1}, {59.99f, 5, 3}};
     for (const auto& c : cases)
         EXPECT_EQ(LevelManager::CalculateStars(c.time, c.lost), c.stars)
             << c.time << "s, " << c.lost << " lost";

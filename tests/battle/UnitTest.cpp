@@ -1,4 +1,7 @@
 // Units: values on arrival, bounces, captures, duels, movement and the sending routine.
+#include <algorithm>
+#include <vector>
+
 #include "battle/BattleFixture.h"
 #include "battle/WieldingObject.h"
 
@@ -112,7 +115,12 @@ TEST_F(UnitTest, FullBuildingPassesOwnUnitsOnAtMostTwice) {
     EXPECT_EQ(a->bounces, 2);
     EXPECT_FALSE(a->CanBounce());
     SetScore(src, 65);
-    src->OnAvatarArrived(a);  // no bounce left: it stays
+    Building* onward = Add({0, 0, -6}, BuildingTeam::BLUE, 20);
+    Step(1);
+    ASSERT_TRUE(src->AttemptConnectTo(onward));  // src could pass it on, but the unit has no bounce left
+    src->OnAvatarArrived(a);
+    EXPECT_EQ(a->bounces, 2);
+    EXPECT_EQ(src->avatarsbounced, 0);
     EXPECT_FALSE(a->gameObject().activeSelf());
 
     Building* lonely = Add({-6, 0, 0}, BuildingTeam::BLUE, 65);
@@ -121,6 +129,70 @@ TEST_F(UnitTest, FullBuildingPassesOwnUnitsOnAtMostTwice) {
     lonely->OnAvatarArrived(b);  // a full building without links keeps the unit
     EXPECT_EQ(b->bounces, 0);
     EXPECT_FALSE(b->gameObject().activeSelf());
+}
+
+// A ring of full player buildings, each linked to the next: a unit goes round until its bounces are used.
+class BounceLimitTest : public BattleFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BounceLimitTest, AUnitBouncesExactlyAsOftenAsItIsAllowed) {
+    const int allowed = GetParam();
+    std::vector<Building*> ring;
+    for (int i = 0; i < 4; ++i)
+        ring.push_back(Add({6.0f * static_cast<float>(i % 2), 0, 6.0f * static_cast<float>(i / 2)},
+                           BuildingTeam::BLUE, 65));
+    Begin();
+    const int order[] = {0, 1, 3, 2};
+    for (int k = 0; k < 4; ++k) ASSERT_TRUE(ring[order[k]]->AttemptConnectTo(ring[order[(k + 1) % 4]]));
+    Avatar* a = Unit(BuildingTeam::BLUE, BuildingType::REGULAR, ring[2], ring[0]);
+    a->bouncesAllowed = allowed;
+    int arrivals = 0;
+    while (a->gameObject().activeSelf() && arrivals < 10) {
+        a->targetBuilding->OnAvatarArrived(a);
+        ++arrivals;
+    }
+    EXPECT_EQ(a->bounces, allowed);
+    EXPECT_EQ(arrivals, allowed + 1) << "the last full building keeps it";
+    int bounced = 0;
+    for (Building* b : ring) bounced += b->avatarsbounced;
+    EXPECT_EQ(bounced, allowed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, BounceLimitTest, ::testing::Values(0, 1, 2, 3, 5));
+
+// Sending and bouncing share one turn: the next link is entry (units sent + units bounced) mod links.
+TEST_F(UnitTest, SendsAndBouncesTakeTheLinksInTurn) {
+    Building* hub = Add({0, 0, 0}, BuildingTeam::BLUE, 65);
+    Building* links[] = {Add({8, 0, 0}, BuildingTeam::BLUE, 20), Add({0, 0, 8}, BuildingTeam::BLUE, 20),
+                         Add({-8, 0, 0}, BuildingTeam::BLUE, 20)};
+    Building* feeder = Add({0, 0, -8}, BuildingTeam::BLUE, 20);
+    Begin();
+    for (Building* l : links) ASSERT_TRUE(hub->AttemptConnectTo(l));
+    // Which of the hub's links a unit walks to (-1: none).
+    auto linkOf = [&](const Avatar* a) {
+        for (int i = 0; i < 3; ++i)
+            if (a && a->targetBuilding.Get() == links[i]) return i;
+        return -1;
+    };
+    auto bounce = [&] {
+        Avatar* a = Unit(BuildingTeam::BLUE, BuildingType::REGULAR, feeder, hub);
+        hub->OnAvatarArrived(a);
+        return linkOf(a);
+    };
+    auto send = [&] {
+        std::vector<Avatar*> before = GameObject::FindObjectsOfType<Avatar>();
+        hub->StartRoutine(hub->SpawnAvatar());  // the first unit leaves at once
+        for (Avatar* a : GameObject::FindObjectsOfType<Avatar>())
+            if (std::find(before.begin(), before.end(), a) == before.end()) return linkOf(a);
+        return -1;
+    };
+    EXPECT_EQ(bounce(), 0);  // 0 sent + 0 bounced
+    EXPECT_EQ(bounce(), 1);  // 0 + 1
+    EXPECT_EQ(send(), 2);    // 0 + 2
+    EXPECT_EQ(bounce(), 0);  // 1 + 2
+    EXPECT_EQ(send(), 1);    // 1 + 3
+    EXPECT_EQ(send(), 2);    // 2 + 3
+    EXPECT_EQ(hub->avatarsSpawned, 3);
+    EXPECT_EQ(hub->avatarsbounced, 3);
 }
 
 struct CaptureCase {

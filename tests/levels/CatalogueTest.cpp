@@ -172,7 +172,8 @@ TEST_F(CatalogueTest, ShuffleCatalogueGivesTheSamePickForTheSameLevelNumber) {
         EXPECT_FALSE(Positions({first}, cat._shuffleLevelDatas).empty()) << "picked from the pool";
         seen.insert(first.get());
     }
-    EXPECT_GT(seen.size(), 3u) << "different level numbers spread over the pool";
+    EXPECT_EQ(seen.size(), cat._shuffleLevelDatas.size())
+        << "every pool entry, the last one too, can be picked";
 
     // The working pool refills from the authored pool; an empty pool gives none.
     cat._currentShuffleLevelDatas.clear();

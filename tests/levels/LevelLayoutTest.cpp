@@ -48,6 +48,25 @@ INSTANTIATE_TEST_SUITE_P(
         return n.substr(0, n.find('.'));
     });
 
+// The edges of the type range: 0 to 4 are building types (4, the golden tower, is read and then built
+// neutral by the loader); one past either end is a broken file.
+TEST(LevelLayout, OnlyBuildingTypesZeroToFourAreRead) {
+    for (int type = -1; type <= 5; ++type) {
+        const std::string text = R"({"buildings": [{"team": 1, "type": 0}, {"team": 2, "type": )" +
+                                 std::to_string(type) +
+                                 R"(}], "buildings_pos": [{"x":0,"y":0,"z":0}, {"x":4,"y":0,"z":0}]})";
+        std::string error;
+        auto layout = LevelLayout::Parse(text, "types.json", &error);
+        if (type >= 0 && type <= 4) {
+            EXPECT_TRUE(layout.has_value()) << "type " << type << ": " << error;
+        } else {
+            EXPECT_FALSE(layout.has_value()) << "type " << type;
+            EXPECT_NE(error.find("types.json"), std::string::npos) << error;
+            EXPECT_NE(error.find("buildings[1].type is " + std::to_string(type)), std::string::npos) << error;
+        }
+    }
+}
+
 TEST(LevelLayout, ReadsEveryMember) {
     std::string error;
     auto layout = LevelLayout::LoadFile(kLevels + "bots.json", &error);

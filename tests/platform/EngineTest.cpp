@@ -129,22 +129,35 @@ TEST_F(EngineTest, HandleToDestroyedObjectReadsEmpty) {
     EXPECT_EQ(Ref<GameObject>(again).Get(), again);
 }
 
+// What a self-destroying component sees right after its Destroy call. Kept outside the component, so a
+// destruction that is wrongly done at once does not make the test read freed memory.
+struct SelfDestroyView {
+    Ref<GameObject> self;
+    bool sawSelfAlive = false;
+    bool ran = false;
+};
+SelfDestroyView g_selfDestroy;
+
+struct SelfDestroy : Component {
+    void Update() override {
+        SelfDestroyView& v = g_selfDestroy;
+        GameObject::Destroy(&gameObject());
+        v.ran = true;
+        v.sawSelfAlive = static_cast<bool>(v.self);
+    }
+};
+
 TEST_F(EngineTest, DestroyDuringFrameIsDeferred) {
-    struct SelfDestroy : Component {
-        Ref<GameObject> self;
-        bool sawSelfAlive = false;
-        void Update() override {
-            GameObject::Destroy(&gameObject());
-            sawSelfAlive = static_cast<bool>(self);
-        }
-    };
+    g_selfDestroy = {};
     auto* go = GameObject::Create("a");
-    auto* s = go->AddComponent<SelfDestroy>();
-    s->self = go;
+    go->AddComponent<SelfDestroy>();
+    g_selfDestroy.self = go;
     Ref<GameObject> r(go);
     Engine::Get().Tick(0.016);
-    Engine::Get().Tick(0.016);
-    EXPECT_FALSE(r);
+    EXPECT_TRUE(g_selfDestroy.ran);
+    EXPECT_TRUE(g_selfDestroy.sawSelfAlive) << "still alive for the rest of the frame";
+    EXPECT_FALSE(r) << "gone by the end of that frame";
+    g_selfDestroy = {};
 }
 
 TEST_F(EngineTest, DelayedDestroyUsesScaledTime) {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -266,6 +267,49 @@ void MakeStoreWithManyPages(const fs::path& dir) {
     PreferenceStore::Close();
 }
 
+// The page of the store's key index (its only index: the table is small enough for it to be one leaf).
+int64_t IndexPage(const fs::path& file) {
+    sqlite3* db = nullptr;
+    int64_t page = 0;
+    EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    EXPECT_EQ(
+        sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE type = 'index'", -1, &s, nullptr),
+        SQLITE_OK);
+    if (sqlite3_step(s) == SQLITE_ROW) page = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return page;
+}
+
+// The table itself still reads in full: only the integrity check can tell this file is damaged.
+void ExpectTableStillReads(const fs::path& file, int rows) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM prefs", -1, &s, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(s, 0), rows);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+}
+
+// Damages one page of the key index of a store of 300 keys, through `change` (page bytes, page size).
+void DamageIndexPage(const fs::path& dir, const fs::path& file, void (*change)(std::string& page)) {
+    MakeStoreWithManyPages(dir);
+    const int64_t page = IndexPage(file);
+    ASSERT_GT(page, 1);
+    std::string bytes = ReadFile(file);
+    const size_t pageSize = 4096;
+    ASSERT_GE(bytes.size(), static_cast<size_t>(page) * pageSize);
+    ASSERT_EQ(bytes[(page - 1) * pageSize], '\x0A') << "the index is one leaf page";
+    std::string content = bytes.substr((page - 1) * pageSize, pageSize);
+    change(content);
+    bytes.replace((page - 1) * pageSize, pageSize, content);
+    WriteFile(file, bytes);
+    ExpectTableStillReads(file, 300);
+}
+
 const Damage kDamages[] = {
     {"not_a_database",
      [](const fs::path&, const fs::path& file) {
@@ -290,6 +334,23 @@ const Damage kDamages[] = {
      [](const fs::path& dir, const fs::path& file) {
          MakeStoreWithManyPages(dir);
          fs::resize_file(file, 4096 + 100);
+     }},
+    {"index_page_overwritten",
+     [](const fs::path& dir, const fs::path& file) {
+         DamageIndexPage(dir, file, [](std::string& page) {
+             for (size_t i = page.size() / 2; i < page.size(); ++i)
+                 page[i] = static_cast<char>(0xA5 ^ (i & 0xff));
+         });
+     }},
+    {"index_key_changed",
+     [](const fs::path& dir, const fs::path& file) {
+         // The pages stay well formed; the index no longer matches its table ("key150" is not found
+         // through it), which a later set of that key would turn into a second row.
+         DamageIndexPage(dir, file, [](std::string& page) {
+             const size_t at = page.find("key150");
+             ASSERT_NE(at, std::string::npos);
+             page[at + 2] = 'z';
+         });
      }},
     {"another_programs_database",
      [](const fs::path&, const fs::path& file) {
@@ -361,9 +422,120 @@ TEST_F(PreferenceStoreTest, UnusableFolderIsReportedAndTheRunGoesOnInMemory) {
     EXPECT_FALSE(PreferenceStore::Open(bad));
     EXPECT_TRUE(log.Contains(LogLevel::Error, bad.string()));
     EXPECT_TRUE(PreferenceStore::IsOpen());
-    EXPECT_EQ(PreferenceStore::DataDir(), fs::path());
+    EXPECT_EQ(PreferenceStore::Trouble().kind, StoreTroubleKind::NoAccess);
+    EXPECT_FALSE(PreferenceStore::Trouble().unread) << "there was nothing to read";
+    EXPECT_EQ(PreferenceStore::DataDir(), bad) << "where it will save once it can";
     PreferenceStore::SetInt("Coins", 5);  // still usable for the run
     EXPECT_EQ(PreferenceStore::GetInt("Coins"), 5);
+    EXPECT_EQ(PreferenceStore::PendingChanges(), 1u);
+    EXPECT_EQ(log.Count(LogLevel::Error), 1) << "reported once, not at every write";
+}
+
+TEST_F(PreferenceStoreTest, OpeningAnotherStoreTellsTheScreensTheTroubleIsOver) {
+    WriteFile(dir_ / "plain-file", "x");
+    std::vector<StoreTroubleKind> heard;
+    const int id =
+        PreferenceStore::OnTroubleChanged().Add([&](const StoreTrouble& t) { heard.push_back(t.kind); });
+    EXPECT_FALSE(PreferenceStore::Open(dir_ / "plain-file" / "data"));
+    EXPECT_TRUE(PreferenceStore::Open(dir_));
+    PreferenceStore::OnTroubleChanged().Remove(id);
+    EXPECT_EQ(heard, (std::vector<StoreTroubleKind>{StoreTroubleKind::NoAccess, StoreTroubleKind::None}));
+}
+
+// SQLite reads a name that begins with "file:" as a URI whose options change how it opens: a folder
+// name must stay a folder name, whatever it holds.
+TEST_F(PreferenceStoreTest, FolderNamesAreNeverReadAsOptions) {
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir_);
+    const fs::path odd = "file:store?mode=memory&vfs=none#x%20y";
+    const bool opened = PreferenceStore::Open(odd);
+    PreferenceStore::SetInt("Coins", 9);
+    PreferenceStore::Close();
+    const bool onDisk = fs::exists(dir_ / odd / PreferenceStore::kFileName);
+    const bool reopened = PreferenceStore::Open(odd);
+    const int coins = PreferenceStore::GetInt("Coins");
+    PreferenceStore::Close();
+    fs::current_path(cwd);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(onDisk) << "the store is a file in the folder of that name";
+    EXPECT_TRUE(reopened);
+    EXPECT_EQ(coins, 9);
+}
+
+std::vector<PrefEntry> ManyEntries(int n) {
+    std::vector<PrefEntry> out;
+    out.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        PrefEntry e;
+        e.key = "key" + std::to_string(i);
+        e.type = i % 3 == 0 ? PrefType::Int : i % 3 == 1 ? PrefType::Float : PrefType::String;
+        if (e.type == PrefType::Int) e.intValue = i;
+        if (e.type == PrefType::Float) e.floatValue = static_cast<float>(i) / 4;
+        if (e.type == PrefType::String) e.stringValue = "value " + std::to_string(i);
+        out.push_back(e);
+    }
+    return out;
+}
+
+TEST_F(PreferenceStoreTest, ReplacingEverythingIsOneTransaction) {
+    auto db = PrefsDatabase::OpenFile(File());
+    db->SetInt("Old", 1);
+    const auto entries = ManyEntries(40000);
+    const uint64_t commits = PrefsDatabase::CommitsInProcess();
+    std::string problem;
+    ASSERT_TRUE(db->ReplaceAll(entries, &problem)) << problem;
+    EXPECT_EQ(PrefsDatabase::CommitsInProcess() - commits, 1u);
+    db.reset();
+
+    ASSERT_TRUE(PreferenceStore::Open(dir_));
+    auto all = PreferenceStore::ListAll();
+    auto expected = entries;
+    std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+    ASSERT_EQ(all.size(), expected.size());
+    EXPECT_TRUE(all == expected) << "exactly the new keys, the old one gone";
+}
+
+// A child replaces the store and is killed half-way through the transaction; the next run must find the
+// old store exactly as it was.
+TEST_F(PreferenceStoreTest, AReplaceKilledHalfWayLeavesTheOldStoreWhole) {
+    ASSERT_TRUE(PreferenceStore::Open(dir_));
+    PreferenceStore::SetInt("Coins", 120);
+    PreferenceStore::SetString("PlayerPseudo", "Ann");
+    PreferenceStore::SetFloat("MusicVolume", 0.25f);
+    const auto before = PreferenceStore::ListAll();
+    PreferenceStore::Close();
+
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    fflush(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(ready[0]);
+        auto db = PrefsDatabase::OpenFile(File());
+        const auto entries = ManyEntries(20000);
+        db->ReplaceAll(entries, nullptr, [&](size_t written) {
+            if (written != entries.size() / 2) return;
+            char c = 'h';
+            if (write(ready[1], &c, 1) != 1) _exit(2);
+            pause();  // killed here, inside the transaction
+        });
+        _exit(3);
+    }
+    close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1) << "the child reached the middle of its import";
+    close(ready[0]);
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    LogCapture log;
+    ASSERT_TRUE(PreferenceStore::Open(dir_));
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+    EXPECT_TRUE(DamagedFiles(dir_).empty());
+    EXPECT_EQ(PreferenceStore::ListAll(), before);
 }
 
 TEST_F(PreferenceStoreTest, FolderIsCreated) {

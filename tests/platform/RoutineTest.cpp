@@ -213,6 +213,27 @@ TEST_F(RoutineTest, EndOfFrameResumesAfterLateUpdateAndNextFrameAfterTheNextUpda
                                         "update3", "late3"}));
 }
 
+// A routine started by another during the end-of-frame pass runs to its first wait at once; when that wait
+// is again the end of the frame, it is the next frame's, even when the new routine takes a free slot that
+// the pass has still to visit.
+TEST_F(RoutineTest, ARoutineStartedAtTheEndOfTheFrameResumesOnceAFrame) {
+    auto ticker = []() -> Routine {
+        for (;;) {
+            Note("tick " + std::to_string(Time::frameCount()));
+            co_await EndOfFrame();
+        }
+    };
+    Host* starter = host;
+    host->StartRoutine([](Host* h, decltype(ticker) t) -> Routine {
+        co_await EndOfFrame();
+        h->StartRoutine(t());
+    }(starter, ticker));
+    // A routine that ends at once leaves its slot free, after the starter's: the ticker takes it.
+    host->StartRoutine([]() -> Routine { co_return; }());
+    Tick(3);
+    EXPECT_EQ(log, (std::vector<std::string>{"tick 1", "tick 2", "tick 3"}));
+}
+
 TEST_F(RoutineTest, TenThousandRoutinesAllRunAndEnd) {
     constexpr int kCount = 10000;
     int finished = 0;

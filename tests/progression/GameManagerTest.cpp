@@ -223,6 +223,8 @@ TEST_F(GameManagerTest, WinStreakMultiplierAndFloorBoost) {
     gm->SetCurrentWinStreak(7);
     EXPECT_FLOAT_EQ(gm->CurrentWinStreakGoldMultiplier(), 1.25f);
     EXPECT_EQ(gm->CurrentWinStreakFloorBoost(), 6);
+    EXPECT_EQ(gm->MakeLevelRequest("JSONLevels").context.playerStartBonus, 6)
+        << "the level's player buildings start with the floors of the current streak";
     gm->SetCurrentWinStreak(-4);
     EXPECT_EQ(PrefsKeys::CurrentWinStreak.Get(), 0) << "never stored below 0";
 
@@ -243,6 +245,57 @@ TEST_F(GameManagerTest, StreakRisesOnlyFromTheThresholdLevel) {
     }
     gm->ResetWinStreak();
     EXPECT_EQ(gm->CurrentWinStreak(), 0);
+}
+
+// A battle-mode match won through the real level: the flow hears it, the streak follows the same
+// threshold as in the campaign (the campaign level the match was started from), and the campaign stays.
+TEST_F(GameManagerTest, ABattleWinRaisesTheStreakAndLeavesTheCampaignAlone) {
+    struct Case {
+        int progress;
+        int streakAfter;  // from a streak of 2
+    } cases[] = {{6, 3}, {5, 3}, {4, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("campaign level " + std::to_string(c.progress));
+        Engine::Reset();
+        PreferenceStore::OpenInMemory();
+        Tune(R"({"WinStreakConfig": {"IsEnabled": true, "StartWinStreakAtLevel": 5}})");
+        PrefsKeys::CurrentLevel.Set(c.progress);
+        PrefsKeys::HighestLevelProgress.Set(c.progress);
+        PrefsKeys::CurrentWinStreak.Set(2);
+        Engine::Get().RegisterScene("Scene", [] {});
+        Engine::Get().RegisterScene(
+            "JSONLevels", [] { BuildLevelScene(GameManager::Instance()->MakeLevelRequest("JSONLevels")); });
+        GameManager* gm = Create();
+        Tick();
+        gm->ChangeGameMode(EGameMode::BATTLE);
+        std::vector<EGameMode> completed;
+        GameManager::EventOnLevelComplete.Add([&](EGameMode m) { completed.push_back(m); });
+        gm->OnStartButtonPressed();
+        LevelManager* lm = nullptr;
+        for (int i = 0; i < 10 && !(lm && lm->IsPlayStarted()); ++i) {
+            Tick();
+            lm = LevelManager::Instance();
+        }
+        ASSERT_TRUE(lm && lm->IsPlayStarted());
+        ASSERT_EQ(lm->GameMode(), EGameMode::BATTLE);
+        std::vector<Building*> buildings;
+        for (const Ref<Building>& ref : lm->buildings())
+            if (Building* b = ref.Get()) buildings.push_back(b);
+        for (Building* b : buildings) {
+            if (b->team == BuildingTeam::BLUE) continue;
+            const BuildingTeam old = b->team;
+            b->SetTeam(BuildingTeam::BLUE);
+            b->OnCaptured.Invoke(b, old, nullptr);
+        }
+        ASSERT_TRUE(lm->GameFinished());
+        EXPECT_EQ(completed, (std::vector<EGameMode>{EGameMode::BATTLE}));
+        EXPECT_EQ(gm->CurrentWinStreak(), c.streakAfter);
+        EXPECT_EQ(PrefsKeys::CurrentWinStreak.Get(), c.streakAfter);
+        EXPECT_EQ(gm->LevelProgress(), c.progress);
+        EXPECT_EQ(PrefsKeys::CurrentLevel.Get(), c.progress);
+        EXPECT_EQ(PrefsKeys::HighestLevelProgress.Get(), c.progress);
+        GameManager::EventOnLevelComplete.Clear();
+    }
 }
 
 TEST_F(GameManagerTest, OnboardingRulesWithTheShortVariant) {

@@ -10,13 +10,19 @@
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/PreferenceStore.h"
+#include "platform/StoreTrouble.h"
 #include "platform/Time.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/UiButton.h"
 #include "services/RemoteConfig.h"
 #include "ui/BaseScreenUi.h"
 #include "ui/GameUi.h"
+#include "ui/NoticeUi.h"
 #include "ui/PauseUi.h"
+#include "platform/ui/UiEventSystem.h"
+#include "platform/ui/UiLabel.h"
+#include "platform/ui/UiRect.h"
+#include "services/LocManager.h"
 
 namespace lf {
 namespace {
@@ -136,6 +142,52 @@ TEST_F(ScreenFrameworkTest, AVariantSwitchedOnReplacesTheTemplateAndABadNameMake
     LogCapture log;
     EXPECT_EQ(Counting(), nullptr);
     EXPECT_TRUE(log.Contains(LogLevel::Error, "NoSuchSwitch"));
+}
+
+// A notice shows its text, lets presses through to the game, and goes by itself.
+TEST_F(ScreenFrameworkTest, ANoticeShowsForAWhileAndNeverCatchesThePointer) {
+    NoticeUi* notice = ui->noticeUi();
+    ASSERT_NE(notice, nullptr);
+    notice->Notify(UiStyle::Loc("Notice.SaveDiskFull"), 1.0f);
+    Tick(30);
+    EXPECT_TRUE(notice->isShown());
+    EXPECT_EQ(notice->label()->visibleText(), LocManager::Get("Notice.SaveDiskFull"));
+    EXPECT_FALSE(notice->label()->visibleText().empty());
+    UiEventSystem::Get().EnsureLayout(true);
+    const UiRectF box = notice->label()->rect()->screenRect();
+    EXPECT_FALSE(UiEventSystem::Get().IsPointerOverUi(box.center()));
+    Tick(60);  // past its second, and the fade
+    EXPECT_FALSE(notice->isShown());
+    Tick(30);
+    EXPECT_FALSE(notice->gameObject().activeSelf());
+}
+
+// The store's trouble reaches the player as a notice naming it, once per trouble.
+TEST_F(ScreenFrameworkTest, SavedProgressInTroubleIsToldOnce) {
+    struct Case {
+        StoreTroubleKind kind;
+        bool unread, retrying;
+        const char* key;
+    };
+    for (const Case& c : {Case{StoreTroubleKind::DiskFull, false, true, "Notice.SaveDiskFull"},
+                          Case{StoreTroubleKind::ReadOnly, false, true, "Notice.SaveReadOnly"},
+                          Case{StoreTroubleKind::Locked, false, true, "Notice.SaveTrouble"},
+                          Case{StoreTroubleKind::IoError, false, false, "Notice.SaveOff"},
+                          Case{StoreTroubleKind::ReadOnly, true, true, "Notice.SaveUnread"}}) {
+        StoreTrouble t;
+        t.kind = c.kind;
+        t.unread = c.unread;
+        t.retrying = c.retrying;
+        PreferenceStore::OnTroubleChanged().Invoke(t);
+        Tick(20);
+        NoticeUi* notice = ui->noticeUi();
+        ASSERT_TRUE(notice->isShown()) << c.key;
+        EXPECT_EQ(notice->label()->visibleText(), LocManager::Get(c.key));
+        notice->Show(false);
+        PreferenceStore::OnTroubleChanged().Invoke(t);  // the same trouble again: no second notice
+        EXPECT_FALSE(notice->isShown()) << c.key;
+        PreferenceStore::OnTroubleChanged().Invoke(StoreTrouble{});  // solved
+    }
 }
 
 // A level in play, paused over a fast-forward: the pause stops time, the resume gives back the exact

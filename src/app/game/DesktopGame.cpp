@@ -71,15 +71,25 @@ DesktopGame::~DesktopGame() {
 }
 
 bool DesktopGame::Init(const AppOptions& options, std::string* error) {
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
     options_ = options;
+    const auto t0 = Clock::now();
     renderer_ = std::make_unique<GlRenderer>();
     if (!renderer_->Init()) {
         if (error) *error = "the renderer could not start (see the log)";
         return false;
     }
     Log::Infof("Renderer: {}", renderer_->glInfo());
+    const auto t1 = Clock::now();
     if (options.audio) audio_ = OpenAlAudio::Open();
-    return StartWorld(error);
+    const auto t2 = Clock::now();
+    const bool ok = StartWorld(error);
+    Log::Infof("Game start: renderer {:.0f} ms, audio {:.0f} ms, world {:.0f} ms", ms(t0, t1), ms(t1, t2),
+               ms(t2, Clock::now()));
+    return ok;
 }
 
 bool DesktopGame::StartWorld(std::string* error) {
@@ -112,11 +122,11 @@ bool DesktopGame::StartWorld(std::string* error) {
         // flow moves on to the next level after a win and retries after a loss.
         Engine::Reset();
         if (!options_.dataDir.empty()) {
+            // The store says what is wrong, and keeps retrying where that can help.
             if (!PreferenceStore::Open(options_.dataDir))
-                Log::Warningf("{}: the saved progress cannot be kept there; this run saves nothing",
-                              options_.dataDir);
+                Log::Warningf("{}: progress cannot be saved there for now", options_.dataDir);
         } else if (!PreferenceStore::OpenDefault()) {
-            Log::Warning("No folder for saved progress; this run saves nothing");
+            Log::Warning("Progress cannot be saved for now");
         }
         Tamber::Initialize();
         GameFlowScenes::Register();
@@ -181,6 +191,8 @@ void DesktopGame::Update(double realSeconds, int screenWidth, int screenHeight) 
         ++steps;
     }
     if (steps == kMaxStepsPerFrame) accumulator_ = 0;  // too slow to keep up: drop the backlog
+    // A store that could not save (a full disk, a read-only folder) tries again every few seconds.
+    PreferenceStore::RetryIfDue();
     auto t1 = std::chrono::steady_clock::now();
     if (steps > 0) simMs_ = std::chrono::duration<double, std::milli>(t1 - t0).count() / steps;
     stepsLastFrame_ = steps;
