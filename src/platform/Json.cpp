@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/Log.h"
+#include "platform/Utf8.h"
 
 namespace lf {
 
@@ -561,34 +562,6 @@ void Report(const JsonError& e, JsonError* err) {
 // ---------------------------------------------------------------------------------------------------------
 // Writer
 // ---------------------------------------------------------------------------------------------------------
-
-// Length of the valid UTF-8 sequence starting at s[i] (1 to 4), or 0 when the bytes there are not one
-// (a stray continuation byte, a truncated or overlong sequence, a surrogate, a code point past U+10FFFF).
-size_t Utf8SequenceLength(std::string_view s, size_t i) {
-    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
-    const unsigned char c = b(0);
-    if (c < 0x80) return 1;
-    size_t n;
-    unsigned char lo = 0x80, hi = 0xBF;  // the allowed range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        if (c == 0xE0) lo = 0xA0;  // overlong
-        if (c == 0xED) hi = 0x9F;  // surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        if (c == 0xF0) lo = 0x90;  // overlong
-        if (c == 0xF4) hi = 0x8F;  // past U+10FFFF
-    } else {
-        return 0;
-    }
-    if (i + n > s.size()) return 0;
-    if (b(1) < lo || b(1) > hi) return 0;
-    for (size_t k = 2; k < n; ++k)
-        if (b(k) < 0x80 || b(k) > 0xBF) return 0;
-    return n;
-}
 
 // Strings are written as valid UTF-8 whatever they hold: the reader passes raw bytes through (a
 // checker can then name the entry with the bad text), but a document this writes must read anywhere,
