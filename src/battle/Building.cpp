@@ -53,6 +53,11 @@ bool CastRay(const Vector3& origin, const Vector3& dir, uint32_t mask, Collider*
 // ---- properties ----------------------------------------------------------------------------------------
 
 int Building::ScoreOf(float score) {
+    // Converting a float beyond int's range (or NaN) is undefined; such a score is pinned to the range.
+    constexpr float kIntLimit = 2147483520.0f;  // the largest float below 2^31
+    if (std::isnan(score)) return 0;
+    if (score <= -kIntLimit) return -static_cast<int>(kIntLimit);
+    if (score >= kIntLimit) return static_cast<int>(kIntLimit);
     const float t = std::trunc(score);
     if (score - t <= 0.01f) return static_cast<int>(t);
     return static_cast<int>(std::ceil(score));
@@ -243,7 +248,7 @@ float Building::StackTop() const {
 void Building::RefreshHeight(bool attacked) {
     // Floors whose objects went away (scene teardown) no longer count.
     std::erase_if(mids, [](const Ref<BuildingMid>& m) { return !m; });
-    const int target = Score() / kScorePerFloor;
+    const int target = std::min(Score() / kScorePerFloor, kMaxFloors);
     const int n = static_cast<int>(mids.size());
     Vector3 stackTop = position();
     stackTop.y = StackTop();

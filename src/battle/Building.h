@@ -44,6 +44,10 @@ public:
     static constexpr float kTopOffsetAboveFloors = 0.9f;  // GetTopPositionCalculated above the last floor
     static constexpr float kExtraColliderHeight = 2.5f;   // taller tap target while collecting crowns
     static constexpr int kScorePerFloor = 6;
+    // The most floor objects one building draws. Far above a designed level's 999-point cap (166 floors),
+    // so only a score pushed past its maximum (a huge start bonus from the tuning) reaches it: the tower
+    // then stops growing on screen instead of spawning an object per few points.
+    static constexpr int kMaxFloors = 200;
 
     // ---- state, in the order the game's data model lists it ----------------------------------------
     float _score = 0;

@@ -1,6 +1,9 @@
 #include "battle/LevelManager.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdint>
 
 #include "battle/Avatar.h"
 #include "battle/BattleClock.h"
@@ -29,6 +32,13 @@
 
 namespace lf {
 
+namespace {
+// One slot per team value NONE..YELLOW.
+constexpr size_t kTeamSlots = 5;
+int SaturatedTotal(int64_t total) {
+    return static_cast<int>(std::clamp<int64_t>(total, INT_MIN, INT_MAX));
+}
+}  // namespace
 
 LevelManager::LevelManager() {
     _buildings.reserve(10);
@@ -244,10 +254,10 @@ void LevelManager::ClearAllBuildingsInRangeCache() {
 }
 
 float LevelManager::GetTeamNormalizedScore(BuildingTeam team) {
-    allBuildingsScore = 0;
+    int64_t all = 0;
     for (auto& ref : _buildings)
-        if (const Building* b = ref.Get(); b && b->team != BuildingTeam::NONE)
-            allBuildingsScore += b->Score();
+        if (const Building* b = ref.Get(); b && b->team != BuildingTeam::NONE) all += b->Score();
+    allBuildingsScore = SaturatedTotal(all);
     if (allBuildingsScore == 0) return 0;
     auto it = scoreMapping.find(team);
     const int teamScore = it == scoreMapping.end() ? 0 : it->second;
@@ -282,15 +292,28 @@ void LevelManager::LateUpdate() {
     }
 
     // Team totals, kept every frame: the HUD's share bar, the domination share and the simulator read them.
+    // Summed wide and pinned to int's range: many buildings near the top score must not overflow.
     for (auto& [team, score] : scoreMapping) score = 0;
-    allBuildingsScore = 0;
+    std::array<int64_t, kTeamSlots> totals{};
+    std::array<bool, kTeamSlots> seen{};
+    int64_t all = 0;
     for (auto& ref : _buildings) {
         const Building* b = ref.Get();
         if (!b || b->team == BuildingTeam::NONE) continue;
         const int s = b->Score();
-        scoreMapping[b->team] += s;
-        allBuildingsScore += s;
+        const auto slot = static_cast<size_t>(b->team);
+        if (slot < kTeamSlots) {
+            totals[slot] += s;
+            seen[slot] = true;
+        } else {
+            int& other = scoreMapping[b->team];
+            other = SaturatedTotal(static_cast<int64_t>(other) + s);
+        }
+        all += s;
     }
+    for (size_t slot = 0; slot < kTeamSlots; ++slot)
+        if (seen[slot]) scoreMapping[static_cast<BuildingTeam>(slot)] = SaturatedTotal(totals[slot]);
+    allBuildingsScore = SaturatedTotal(all);
     TeamScoresUpdated.Invoke(scoreMapping, allBuildingsScore);
 
     if (!cameraAnimated) {

@@ -2,7 +2,9 @@
 #include "levels/LevelLayout.h"
 
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -16,10 +18,39 @@ std::string Prefixed(std::string_view fileName, const std::string& problem) {
     return fmt::format("{}: {}", fileName.empty() ? std::string_view("level") : fileName, problem);
 }
 
+// A list member of the wrong kind would read as an empty list: "buildings": {} gave a level without
+// buildings that nothing could ever end. Lists must be arrays and their entries objects.
+std::string ListItemsProblem(const Json& list, const std::string& name) {
+    if (!list.IsArray())
+        return fmt::format("{} must be a list (a JSON array), not {}", name, Json::TypeName(list.type()));
+    for (size_t i = 0; i < list.size(); ++i)
+        if (!list[i].IsObject())
+            return fmt::format("{}[{}] must be an object, not {}", name, i, Json::TypeName(list[i].type()));
+    return {};
+}
+
+std::string ListKindProblem(const Json& doc) {
+    for (const char* name :
+         {"buildings", "bots", "buildings_pos", "obstacles_pos", "obstacles_rot", "obstacles_scale"}) {
+        if (const Json* list = doc.Find(name))
+            if (std::string problem = ListItemsProblem(*list, name); !problem.empty()) return problem;
+    }
+    if (const Json* bots = doc.Find("bots")) {
+        for (size_t i = 0; i < bots->size(); ++i)
+            if (const Json* steps = (*bots)[i].Find("botActions"))
+                if (std::string problem = ListItemsProblem(*steps, fmt::format("bots[{}].botActions", i));
+                    !problem.empty())
+                    return problem;
+    }
+    return {};
+}
+
+constexpr int kGoldenTowerId = 999;
+
 }  // namespace
 
 std::optional<LevelLayout> LevelLayout::Parse(std::string_view text, std::string_view fileName,
-                                              std::string* error) {
+                                              std::string* error, bool logWarnings) {
     auto fail = [&](const std::string& problem) -> std::optional<LevelLayout> {
         if (error) *error = problem;
         return std::nullopt;
@@ -33,9 +64,15 @@ std::optional<LevelLayout> LevelLayout::Parse(std::string_view text, std::string
     if (!doc->IsObject())
         return fail(Prefixed(fileName, fmt::format("a level file must be a JSON object, not {}",
                                                    Json::TypeName(doc->type()))));
+    if (std::string problem = ListKindProblem(*doc); !problem.empty())
+        return fail(Prefixed(fileName, problem));
     LevelLayout layout;
-    JsonReadRecord(*doc, layout, fileName);
+    JsonReadContext ctx(fileName);
+    ctx.SetLogging(logWarnings);
+    JsonReadRecord(*doc, layout, ctx);
     if (std::string problem = layout.Validate(); !problem.empty()) return fail(Prefixed(fileName, problem));
+    if (logWarnings)
+        for (const std::string& w : layout.Warnings()) Log::Warning(Prefixed(fileName, w));
     return layout;
 }
 
@@ -61,6 +98,10 @@ std::string LevelLayout::Validate() const {
             return fmt::format("buildings[{}].type is {}: a building type must be 0 to 4", i, b.type);
         if (b.team < 0 || b.team > 4)
             return fmt::format("buildings[{}].team is {}: a building team must be 0 to 4", i, b.team);
+        for (auto [name, value] : {std::pair{"startScore", b.startScore}, std::pair{"maxScore", b.maxScore}})
+            if (value < kMinScore || value > kMaxScore)
+                return fmt::format("buildings[{}] (id {}): {} is {}: a score must be {} to {}", i, b.id, name,
+                                   value, kMinScore, kMaxScore);
     }
     if (buildings_pos.size() < buildings.size())
         return fmt::format("buildings_pos has {} entries for {} buildings", buildings_pos.size(),
@@ -83,6 +124,48 @@ std::string LevelLayout::Validate() const {
                                    t);
         }
     }
+    return {};
+}
+
+std::vector<std::string> LevelLayout::Warnings() const {
+    std::vector<std::string> out;
+    std::map<int, size_t> firstWithId;
+    for (size_t i = 0; i < buildings.size(); ++i) {
+        const int id = buildings[i].id;
+        if (auto [it, fresh] = firstWithId.emplace(id, i); !fresh)
+            out.push_back(
+                fmt::format("buildings[{}]: id {} is already taken by buildings[{}]; bot steps and id "
+                            "look-ups reach buildings[{}] only",
+                            i, id, it->second, it->second));
+        if (id == kGoldenTowerId)
+            out.push_back(
+                fmt::format("buildings[{}] has id {}, the golden tower's; bot steps naming it may "
+                            "reach either",
+                            i, kGoldenTowerId));
+    }
+    // A wait step may carry any ids (the level editor writes 0); link and cut steps name their buildings.
+    for (size_t i = 0; i < bots.size(); ++i) {
+        for (size_t k = 0; k < bots[i].botActions.size(); ++k) {
+            const LevelBotActionData& step = bots[i].botActions[k];
+            if (step.ActionType() == LevelBotActionType::WAIT) continue;
+            for (auto [name, id] : {std::pair{"fromBuildingID", step.fromBuildingID},
+                                    std::pair{"toBuildingID", step.toBuildingID}})
+                if (!firstWithId.contains(id))
+                    out.push_back(
+                        fmt::format("bots[{}].botActions[{}].{} is {}: no building has that id; the bot's "
+                                    "script ends there",
+                                    i, k, name, id));
+        }
+    }
+    return out;
+}
+
+std::string LevelLayout::PlayableProblem() const {
+    bool player = false, other = false;
+    for (const auto& b : buildings) (b.Team() == BuildingTeam::BLUE ? player : other) = true;
+    if (!player) return "no building belongs to the player (team 1)";
+    if (!other)
+        return "every building belongs to the player: nothing can be captured, so the level never ends";
     return {};
 }
 

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/Log.h"
+#include "platform/Utf8.h"
 
 namespace lf {
 
@@ -562,9 +563,23 @@ void Report(const JsonError& e, JsonError* err) {
 // Writer
 // ---------------------------------------------------------------------------------------------------------
 
+// Strings are written as valid UTF-8 whatever they hold: the reader passes raw bytes through (a
+// checker can then name the entry with the bad text), but a document this writes must read anywhere,
+// so a byte that starts no valid sequence is written as U+FFFD, the replacement character.
 void WriteString(std::string& out, std::string_view s) {
     out += '"';
-    for (char c : s) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            const size_t n = Utf8SequenceLength(s, i);
+            if (n == 0) {
+                out += "\xEF\xBF\xBD";
+            } else {
+                out.append(s.substr(i, n));
+                i += n - 1;
+            }
+            continue;
+        }
         switch (c) {
             case '"':
                 out += "\\\"";
@@ -725,6 +740,7 @@ JsonReadContext::Scope::Scope(JsonReadContext& ctx, size_t index) : ctx_(ctx), o
 
 void JsonReadContext::Warn(std::string_view message) {
     ++warnings_;
+    if (!logging_) return;
     const std::string_view where = path_.empty() ? std::string_view("the document") : std::string_view(path_);
     if (file_.empty()) {
         Log::Warningf("JSON: \"{}\": {}", where, message);

@@ -28,7 +28,8 @@
 //
 // Reading rules (the same at every depth):
 //   - a member the document does not have keeps the field's default;
-//   - members the record does not name are ignored;
+//   - members the record does not name are ignored (JsonUnknownMembers, at the end of this file, lists
+//     them for callers that want to point at typos);
 //   - a member of the wrong type logs a warning naming the file and the member path
 //     (e.g. "buildings[2].team") and keeps the field's default;
 //   - in a list, an element of the wrong type becomes a default element, so parallel lists keep their
@@ -99,8 +100,9 @@ public:
     // An object with exactly these members, in this order (repeated names are kept as given).
     static Json FromMembers(Object_t members);
 
-    // Parses one document (strict JSON; a leading UTF-8 byte order mark is skipped). On failure returns
-    // nothing and fills *err, or logs the error when err is null. fileName only labels the error.
+    // Parses one document (strict JSON; a leading UTF-8 byte order mark is skipped; bytes inside strings
+    // are kept as they are, valid UTF-8 or not). On failure returns nothing and fills *err, or logs the
+    // error when err is null. fileName only labels the error.
     static std::optional<Json> Parse(std::string_view text, std::string_view fileName = {},
                                      JsonError* err = nullptr);
     // Reads and parses a file; a missing or unreadable file is an error like a malformed one.
@@ -109,6 +111,8 @@ public:
     // Writes the document. indent < 0: compact on one line; indent >= 0: one value per line, nested
     // values indented by that many spaces. Floats are written so that they read back to the same double
     // and always with a '.' or exponent, so they read back as floats; NaN and infinity are written as null.
+    // The text is always valid UTF-8: Parse keeps invalid bytes inside strings as they are, and Dump
+    // writes each byte that starts no valid UTF-8 sequence as U+FFFD.
     std::string Dump(int indent = -1) const;
 
     Type type() const { return static_cast<Type>(value_.index()); }
@@ -205,6 +209,9 @@ public:
     // Logs the standard "wrong type, default kept" warning for the current member.
     void WarnType(const char* expected, const Json& found);
     int WarningCount() const { return warnings_; }
+    // With logging off, warnings are counted but not written (a caller checking a document that will be
+    // read again, with its warnings, later).
+    void SetLogging(bool on) { logging_ = on; }
     const std::string& File() const { return file_; }
     const std::string& Path() const { return path_; }  // e.g. "buildings[2].team"; empty at the top
 
@@ -226,6 +233,7 @@ private:
     std::string file_;
     std::string path_;
     int warnings_ = 0;
+    bool logging_ = true;
 };
 
 // How one type reads from and writes to a Json value. Read returns false (after a warning through ctx)
@@ -490,5 +498,101 @@ struct JsonTraits<Color> {
     static bool Read(const Json& j, Color& out, JsonReadContext& ctx);
     static Json Write(const Color& v);
 };
+
+// ---------------------------------------------------------------------------------------------------------
+// Members a record does not name
+// ---------------------------------------------------------------------------------------------------------
+//
+// Reading ignores members a record does not name, so a misspelt field ("enabeld") quietly keeps its
+// default. JsonUnknownMembers lists them, at every depth of nested records and lists of records, as
+// paths below the given value ("enabeld", "Shield.Multiplir", "Extra[2].Nme"). It reads nothing into
+// the record and warns about nothing itself; values of the wrong type are the reader's business.
+
+namespace json_detail {
+
+template <class T>
+struct VectorElement {
+    using type = void;
+};
+template <class T, class A>
+struct VectorElement<std::vector<T, A>> {
+    using type = T;
+};
+
+inline void AppendPath(std::string& path, std::string_view key) {
+    if (!path.empty()) path += '.';
+    path += key;
+}
+
+template <class T>
+void CollectUnknownMembers(const Json& j, std::string& path, std::vector<std::string>& out);
+
+// The visitor that walks a record's declared names instead of reading its values.
+class JsonNameCollector {
+public:
+    static constexpr bool IsReading = true;
+    JsonNameCollector(const Json& object, std::string& path, std::vector<std::string>& out)
+        : object_(object), path_(path), out_(out) {}
+
+    template <class T>
+    void operator()(std::string_view key, T&) {
+        known_.push_back(key);
+        const Json* member = object_.Find(key);
+        if (!member) return;
+        const size_t old = path_.size();
+        AppendPath(path_, key);
+        CollectUnknownMembers<T>(*member, path_, out_);
+        path_.resize(old);
+    }
+
+    bool Knows(std::string_view key) const {
+        for (std::string_view k : known_)
+            if (k == key) return true;
+        return false;
+    }
+
+private:
+    const Json& object_;
+    std::string& path_;
+    std::vector<std::string>& out_;
+    std::vector<std::string_view> known_;
+};
+
+template <class T>
+void CollectUnknownMembers(const Json& j, std::string& path, std::vector<std::string>& out) {
+    if constexpr (JsonRecord<T>) {
+        if (!j.IsObject()) return;
+        T record{};
+        JsonNameCollector names(j, path, out);
+        record.Visit(names);
+        for (const JsonMember& m : j.Members()) {
+            if (names.Knows(m.key)) continue;
+            std::string where = path;
+            AppendPath(where, m.key);
+            out.push_back(std::move(where));
+        }
+    } else if constexpr (!std::is_void_v<typename VectorElement<T>::type>) {
+        if (!j.IsArray()) return;
+        size_t i = 0;
+        for (const Json& item : j.Items()) {
+            const size_t old = path.size();
+            path += '[';
+            path += std::to_string(i++);
+            path += ']';
+            CollectUnknownMembers<typename VectorElement<T>::type>(item, path, out);
+            path.resize(old);
+        }
+    }
+}
+
+}  // namespace json_detail
+
+template <class R>
+std::vector<std::string> JsonUnknownMembers(const Json& json) {
+    std::vector<std::string> out;
+    std::string path;
+    json_detail::CollectUnknownMembers<R>(json, path, out);
+    return out;
+}
 
 }  // namespace lf

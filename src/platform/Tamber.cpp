@@ -29,6 +29,7 @@ struct State {
     bool tuningLoaded = false;
     Json tuning = Json::Object();
     std::map<std::string, std::string, std::less<>> recordSource;
+    std::vector<TuningSource> sources;
 
     // analytics
     fs::path logPath;  // empty: default location
@@ -74,6 +75,7 @@ void MergeInto(Json& target, const Json& source) {
 void AddSource(State& s, const Json& document, const std::string& label) {
     for (const JsonMember& m : document.Members()) s.recordSource.insert_or_assign(m.key, label);
     MergeInto(s.tuning, document);
+    s.sources.push_back({label, document});
 }
 
 // A tuning document must be an object of records; anything else is skipped whole.
@@ -95,6 +97,7 @@ std::optional<Json> LoadTuningFile(const fs::path& file) {
 void LoadTuning(State& s) {
     s.tuning = Json::Object();
     s.recordSource.clear();
+    s.sources.clear();
     s.tuningLoaded = true;
 
     const fs::path dir = Tamber::TuningDirectory();
@@ -304,6 +307,11 @@ const Json& Tamber::Tuning() {
     return TuningNow();
 }
 
+const std::vector<TuningSource>& Tamber::TuningSources() {
+    TuningNow();
+    return S().sources;
+}
+
 void Tamber::SetTuningDirectory(const fs::path& dir) {
     S().tuningDir = dir;
     S().tuningLoaded = false;
@@ -320,9 +328,10 @@ void Tamber::SetTuningOverrideFile(const fs::path& file) {
     S().tuningLoaded = false;
 }
 
-bool Tamber::SetTuningOverride(std::string_view jsonText) {
+bool Tamber::SetTuningOverride(std::string_view jsonText, std::string_view name) {
     State& s = S();
-    const std::string label = fmt::format("tuning override #{}", s.overrides.size() + 1);
+    const std::string label =
+        name.empty() ? fmt::format("tuning override #{}", s.overrides.size() + 1) : std::string(name);
     JsonError err;
     std::optional<Json> doc = Json::Parse(jsonText, label, &err);
     if (!doc) {
@@ -356,6 +365,7 @@ void Tamber::Reset() {
     s.tuningLoaded = false;
     s.tuning = Json::Object();
     s.recordSource.clear();
+    s.sources.clear();
     s.logPath.clear();
     s.log.close();
     s.openLogPath.clear();

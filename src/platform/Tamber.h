@@ -69,6 +69,13 @@ struct AnalyticsEvent {
 
 // The record name GetItemOrDefault looks up for a type: its `static constexpr const char* kRecordName`
 // (for example "MultiplyArmyConfig"). A type that cannot carry the member specialises this trait.
+// One tuning source as it was read, before the merge: the file name (or the override's label) and its
+// document, an object of records.
+struct TuningSource {
+    std::string label;
+    Json document;
+};
+
 template <class T>
 struct TuningRecordName {
     static constexpr const char* value = T::kRecordName;
@@ -148,6 +155,8 @@ public:
     static const Json* FindTuningRecord(std::string_view name, std::string* source = nullptr);
     // The whole merged tuning, one member per record.
     static const Json& Tuning();
+    // Every source that went into the merge, in merge order (a typo is found in the file that has it).
+    static const std::vector<TuningSource>& TuningSources();
 
     // Tuning sources, merged in this order (later ones win member by member; objects merge, other values
     // replace): every *.json in the tuning folder in file-name order, then the override file, then the
@@ -157,7 +166,8 @@ public:
     static std::filesystem::path TuningDirectory();
     static void SetTuningOverrideFile(const std::filesystem::path& file);  // empty: $LUMENFALL_TUNING
     // Adds an override document (the simulator's --tuning flag, tests). False when it does not parse.
-    static bool SetTuningOverride(std::string_view jsonText);
+    // label names it in messages (the file it came from); empty: "tuning override #N".
+    static bool SetTuningOverride(std::string_view jsonText, std::string_view label = {});
     static void ClearTuningOverrides();
     static void ReloadTuning();
 

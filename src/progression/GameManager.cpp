@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstdint>
+#include <optional>
+
+#include <fmt/format.h>
 
 #include "battle/LevelManager.h"
 #include "levels/LevelCohortCategory.h"
@@ -165,6 +170,7 @@ void GameManager::OnStartWithPowerUpButtonPressed() {
 
 void GameManager::LoadCurrentLevelDelay() {
     const bool sceneLoaded = LoadCurrentLevelInternal();
+    if (!sceneLoaded && !HasLevelToLoad()) return;  // the level choice said why
     if (_gameMode == EGameMode::BATTLE) {
         // The battle mode search screen comes in between once it exists.
         OnBattleModeSearchFinished();
@@ -196,19 +202,8 @@ bool GameManager::LoadCurrentLevelInternal() {
         if (!OnboardingEnded()) SetOnboardingEnded(true);
     }
     if (LevelProgress() != 0) {
-        if (_gameMode == EGameMode::BATTLE) {
-            const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-            Random::InitState(static_cast<int>(ticks));
-        } else {
-            // A campaign level replays its random choices the same way every time.
-            Random::InitState(LevelProgress());
-        }
-        LevelDocumentPtr doc =
-            _levelJsonCategory ? _levelJsonCategory->GetCurrentLevelData(LevelProgress(), _gameMode) : nullptr;
-        _currentLevelData = doc ? doc->Text() : std::string();
-        _currentLevelName = doc ? doc->Name() : std::string();
-        if (!doc) Log::Errorf("GameManager: no level document for level {}", LevelProgress());
-        GenerateLevelDescription();
+        ChooseCatalogueLevel();
+        _levelNumberAtPlay = LevelProgress();
         return false;
     }
     // The built-in first level: its document is known, so the level description is too.
@@ -218,6 +213,83 @@ bool GameManager::LoadCurrentLevelInternal() {
         Resources::LoadText(std::string("levels/") + GameFlowScenes::kLevel0Document).value_or(std::string());
     GenerateLevelDescription();
     return LoadLevel(0);
+}
+
+namespace {
+
+// Why a catalogue entry cannot be played, or an empty string; *layout gets the document when it reads.
+std::string UnplayableProblem(const LevelDocumentPtr& doc, int levelNumber,
+                              std::optional<LevelLayout>* layout) {
+    if (!doc) return fmt::format("the catalogue has no level document for level {}", levelNumber);
+    const std::string& text = doc->Text();
+    if (text.empty()) return doc->Name() + ": the file is missing, unreadable or empty";
+    std::string problem;
+    // Quiet: the loader reads the chosen document again and reports its warnings then.
+    *layout = LevelLayout::Parse(text, doc->Name(), &problem, false);
+    if (!*layout) return problem;
+    if (std::string p = (*layout)->PlayableProblem(); !p.empty()) return doc->Name() + ": " + p;
+    return {};
+}
+
+}  // namespace
+
+// The document of the current level number. An entry that cannot be played would build a level that
+// nothing ever ends, so it is reported and passed over like a skipped level: the campaign goes on with
+// the next level number that has a playable entry (battle mode with the next entry of its pool). When no
+// entry of the catalogue can be played the flow has no level to offer and says so.
+void GameManager::ChooseCatalogueLevel() {
+    _currentLevelData.clear();
+    _currentLevelName.clear();
+    _currentLevelDescription = LevelDescription{};
+    const bool battle = _gameMode == EGameMode::BATTLE;
+    const int start = LevelProgress();
+    const int entries = _levelJsonCategory
+                            ? static_cast<int>(battle ? _levelJsonCategory->_battleModeLevelDatas.size()
+                                                      : _levelJsonCategory->GetLevelCount())
+                            : 0;
+    // Every entry once, and one more so that a catalogue that wraps around meets its first entry again.
+    int tries = std::max(1, entries + 1);
+    if (!battle) tries = static_cast<int>(std::min<int64_t>(tries, int64_t{INT_MAX} - start + 1));
+    LevelDocumentPtr battlePick;
+    for (int k = 0; k < tries; ++k) {
+        const int n = battle ? start : start + k;
+        LevelDocumentPtr doc;
+        if (battle) {
+            if (k == 0) {
+                const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+                Random::InitState(static_cast<int>(ticks));
+                battlePick =
+                    _levelJsonCategory ? _levelJsonCategory->GetCurrentLevelData(n, _gameMode) : nullptr;
+                doc = battlePick;
+            } else if (battlePick) {
+                // The entries after the random pick, in pool order.
+                const auto& pool = _levelJsonCategory->_battleModeLevelDatas;
+                const auto at = std::find(pool.begin(), pool.end(), battlePick) - pool.begin();
+                doc = pool[static_cast<size_t>(at + k) % pool.size()];
+            }
+        } else {
+            // A campaign level replays its random choices the same way every time.
+            Random::InitState(n);
+            doc = _levelJsonCategory ? _levelJsonCategory->GetCurrentLevelData(n, _gameMode) : nullptr;
+        }
+        std::optional<LevelLayout> layout;
+        const std::string problem = UnplayableProblem(doc, n, &layout);
+        if (problem.empty()) {
+            _currentLevelData = doc->Text();
+            _currentLevelName = doc->Name();
+            _currentLevelDescription = layout->Describe();
+            if (n != start) {
+                Log::Warningf("GameManager: level {} is played instead of level {}", n, start);
+                SetLevelProgress(n);
+            }
+            return;
+        }
+        Log::Errorf("GameManager: level {} cannot be played ({}); it is skipped", n, problem);
+        _unplayableLevels.push_back({n, doc ? doc->Name() : std::string(), problem});
+        if (battle && !battlePick) break;
+    }
+    Log::Errorf("GameManager: no playable level in the level catalogue{}",
+                _levelJsonCategory ? " " + _levelJsonCategory->name : std::string());
 }
 
 void GameManager::LoadJSONLevelScene() {
@@ -285,6 +357,7 @@ void GameManager::OnMenuButtonPressed() {
 
 void GameManager::OnRestartPressed() {
     const bool sceneLoaded = LoadCurrentLevelInternal();
+    if (!sceneLoaded && !HasLevelToLoad()) return;
     if (!sceneLoaded) LoadJSONLevelScene();
     DelayPlayPressed();
 }

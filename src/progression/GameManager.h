@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "battle/BattleClock.h"
 #include "battle/LevelOutcome.h"
@@ -106,6 +107,15 @@ public:
     bool ShouldStartGameWithPowerup() const { return shouldStartGameWithPowerup; }
     // Reads the teams of the current level document into CurrentLevelDescription.
     void GenerateLevelDescription();
+    // A catalogue entry the flow passed over because it could not be played (missing or unreadable file,
+    // a document the loader refuses, nothing to win): the level number, the file and why.
+    struct UnplayableLevel {
+        int levelNumber = 0;
+        std::string name;
+        std::string problem;
+    };
+    // Every entry passed over in this run, in order (the simulator's campaign stops on the first).
+    const std::vector<UnplayableLevel>& UnplayableLevels() const { return _unplayableLevels; }
     int CalculateTotalLevels();
     std::string GetLevelLaunchType() const;  // "Restart", "Retry" or "FromMenu"
     // The request for the level chosen last (its document, context and providers), for a level scene.
@@ -170,6 +180,8 @@ public:
 private:
     void Init();
     bool LoadCurrentLevelInternal();
+    void ChooseCatalogueLevel();
+    bool HasLevelToLoad() const { return !_currentLevelData.empty(); }
     void DelayPlayPressed();
     Routine IDelayPlayPressed();
     void StartPlay(LevelManager* level);
@@ -185,6 +197,7 @@ private:
     std::string _currentLevelData;
     std::string _currentLevelName;
     LevelDescription _currentLevelDescription;
+    std::vector<UnplayableLevel> _unplayableLevels;
     const LevelCohortCategory* _levelCohortCategory = nullptr;
     const lf::LevelJsonCategory* _levelJsonCategory = nullptr;
     int _totalLevels = -1;

@@ -4,6 +4,9 @@
 #include "services/RemoteConfig.h"
 
 #include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "platform/GameObject.h"
 #include "platform/Log.h"
@@ -29,6 +32,36 @@ std::vector<std::shared_ptr<const void>>& Retired() {
     static std::vector<std::shared_ptr<const void>> r;
     return r;
 }
+
+// Every record name the index knows, with the lookup of the member names its type does not declare.
+using UnknownMembersFn = std::vector<std::string> (*)(const Json&);
+std::map<std::string, UnknownMembersFn, std::less<>>& KnownRecords() {
+    static std::map<std::string, UnknownMembersFn, std::less<>> r;
+    return r;
+}
+template <class T>
+std::vector<std::string> UnknownMembersOf(const Json& record) {
+    return JsonUnknownMembers<T>(record);
+}
+
+// A tuning record or field the game does not know is ignored, so a typo in a name quietly switches a
+// feature back to its default. Each source is checked on its own, so the warning names the file that has
+// the typo (the merged tuning only knows which file touched a record last).
+void WarnAboutUnknownTuningNames() {
+    const auto& known = KnownRecords();
+    for (const TuningSource& source : Tamber::TuningSources()) {
+        for (const JsonMember& record : source.document.Members()) {
+            auto it = known.find(record.key);
+            if (it == known.end()) {
+                Log::Warningf("Tuning: {}: unknown record \"{}\"; it is ignored", source.label, record.key);
+                continue;
+            }
+            for (const std::string& field : it->second(record.value))
+                Log::Warningf("Tuning: {}: record \"{}\" has no field \"{}\"; it is ignored", source.label,
+                              record.key, field);
+        }
+    }
+}
 }  // namespace
 
 template <class T>
@@ -39,6 +72,7 @@ void RemoteConfigLoader::Fetch() {
 template <class T>
 void RemoteConfigLoader::Index() {
     Slot<T>::fetch = &RemoteConfigLoader::Fetch<T>;
+    KnownRecords().insert_or_assign(TuningRecordName<T>::value, &UnknownMembersOf<T>);
 }
 
 // Every record the game knows, so any of them can be read on first use.
@@ -113,6 +147,7 @@ void RemoteConfigLoader::InitializeABTest() {
     Fetch<LightSkinShopConfig>();
     Fetch<NewShopConfig>();
     for (auto& refetch : Refetchers()) refetch();
+    WarnAboutUnknownTuningNames();
     g_initialized = true;
     OnInitFinishedEvent.Invoke();
 }

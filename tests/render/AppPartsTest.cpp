@@ -26,6 +26,13 @@ TEST(AppOptions, CommandLines) {
         {{"--windowed", "big"}, false, "WxH"},
         {{"--windowed", "8x8"}, false, "WxH"},
         {{"--at", "-1"}, false, "seconds"},
+        // strtod reads these as numbers no run reaches (NaN compares false with every bound).
+        {{"--at", "nan"}, false, "seconds between 0 and 36000"},
+        {{"--at", "inf"}, false, "seconds between 0 and 36000"},
+        {{"--at", "1e400"}, false, "seconds between 0 and 36000"},
+        {{"--at", ""}, false, "seconds between 0 and 36000"},
+        {{"--capture-at", "nan"}, false, "--capture-at"},
+        {{"--seed", "99999999999999999999"}, false, "--seed"},
         {{"--level"}, false, "needs a file"},
         {{"--bogus"}, false, "unknown argument --bogus"},
     };

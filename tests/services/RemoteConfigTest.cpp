@@ -164,7 +164,7 @@ TEST_F(RemoteConfigTest, RecordsReadBeforeTheFirstLoadAreDefaults) {
     EXPECT_EQ(RemoteConfigLoader::Get<MultiplyArmyConfig>().SafeMultiplier(), 4);
 }
 
-TEST_F(RemoteConfigTest, PartialRecordsKeepDefaultsAndUnknownMembersAreIgnored) {
+TEST_F(RemoteConfigTest, PartialRecordsKeepDefaultsAndUnknownNamesAreIgnoredWithAWarning) {
     Write("tuning.json", R"({
         "WinStreakConfig": {"IsEnabled": true, "ScoreBoostPerWin": [100, 125], "SomethingNew": 12},
         "FastForwardConfig": {"fastForwardSpeed": "fast", "priceInCoins": 0},
@@ -180,7 +180,11 @@ TEST_F(RemoteConfigTest, PartialRecordsKeepDefaultsAndUnknownMembersAreIgnored) 
     EXPECT_FLOAT_EQ(ff.fastForwardSpeed, 5);  // wrong type: default kept, with a warning
     EXPECT_EQ(ff.priceInCoins, 0);
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "fastForwardSpeed"));
-    EXPECT_FALSE(log.Contains("SomethingNew"));
+    // A name the game does not know changes nothing, but a typo must not pass unseen: the warning names
+    // the file, the record and the field.
+    EXPECT_TRUE(log.Contains(LogLevel::Warning,
+                             "tuning.json: record \"WinStreakConfig\" has no field \"SomethingNew\""));
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "tuning.json: unknown record \"UnknownRecord\""));
 }
 
 TEST_F(RemoteConfigTest, MalformedTuningFileIsReportedAndSkipped) {

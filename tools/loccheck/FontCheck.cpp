@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "Utf8.h"
+#include "platform/Utf8.h"
 
 #if LF_LOCCHECK_FONTS
 #include <fontconfig/fontconfig.h>

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "Utf8.h"
+#include "platform/Utf8.h"
 #include "platform/Json.h"
 #include "services/Language.h"
 #include "services/LocFormat.h"

@@ -1,7 +1,11 @@
+// Parsing of the desktop game's command line; every number is checked for a finite value in its range.
 #include "app/game/AppOptions.h"
 
 #include "services/LocManager.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
 
 namespace lf {
@@ -19,10 +23,24 @@ bool ParseSize(const std::string& s, int& w, int& h) {
     return true;
 }
 
-bool ParseInt(const std::string& s, int& out, long lo, long hi) {
+// A finite number of seconds in [0, hi]: strtod also reads "nan", "inf" and "" (as 0), none of which is a
+// moment a run can reach.
+bool ParseSeconds(const std::string& s, double& out, double hi) {
+    if (s.empty() || std::isspace(static_cast<unsigned char>(s.front()))) return false;
     char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(s.c_str(), &end);
+    if (*end != '\0' || errno == ERANGE || !std::isfinite(v) || v < 0 || v > hi) return false;
+    out = v;
+    return true;
+}
+
+bool ParseInt(const std::string& s, int& out, long lo, long hi) {
+    if (s.empty() || std::isspace(static_cast<unsigned char>(s.front()))) return false;
+    char* end = nullptr;
+    errno = 0;
     long v = std::strtol(s.c_str(), &end, 10);
-    if (s.empty() || *end != '\0' || v < lo || v > hi) return false;
+    if (*end != '\0' || errno == ERANGE || v < lo || v > hi) return false;
     out = static_cast<int>(v);
     return true;
 }
@@ -90,10 +108,7 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) return fail("--screenshot needs an output file");
         } else if (a == "--at") {
-            char* end = nullptr;
-            if (!value(v)) return fail("--at needs seconds");
-            o.at = std::strtod(v.c_str(), &end);
-            if (*end != '\0' || o.at < 0 || o.at > 36000)
+            if (!value(v) || !ParseSeconds(v, o.at, 36000))
                 return fail("--at needs seconds between 0 and 36000");
         } else if (a == "--actions") {
             if (!value(o.actionsFile)) return fail("--actions needs a file");
@@ -104,10 +119,8 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
         } else if (a == "--capture") {
             if (!value(o.captureFile)) return fail("--capture needs an output file");
         } else if (a == "--capture-at") {
-            char* end = nullptr;
-            if (!value(v)) return fail("--capture-at needs seconds");
-            o.captureAt = std::strtod(v.c_str(), &end);
-            if (*end != '\0' || o.captureAt < 0) return fail("--capture-at needs seconds");
+            if (!value(v) || !ParseSeconds(v, o.captureAt, 36000))
+                return fail("--capture-at needs seconds between 0 and 36000");
         } else if (a == "--size") {
             if (!value(v) || !ParseSize(v, o.shotWidth, o.shotHeight))
                 return fail("--size needs WxH, e.g. 540x960");

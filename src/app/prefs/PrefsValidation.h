@@ -9,15 +9,13 @@
 #include <string_view>
 
 #include "platform/PreferenceStore.h"
+#include "platform/Utf8.h"
 
 namespace lf {
 
 // Longest key name the tool accepts: far above any key of the game, low enough to keep a bad file from
 // filling the store with names nobody can read.
 inline constexpr size_t kMaxPrefKeyBytes = 1024;
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no cut-off sequences.
-bool IsValidUtf8(std::string_view text);
 
 // The text with every byte that would not show plainly (control characters, invalid UTF-8, backslash and
 // the double quote) written as an escape (\n, \", \xFF, …), for messages that quote a key or a value.

@@ -247,7 +247,7 @@ int PlayCampaign(const SimOptions& opts, Json& state, std::vector<std::string>& 
 
     // A fresh world with repeatable time; the store is the player's (or memory).
     ResetHeadlessWorld(opts, true);
-    if (!tuningText.empty()) Tamber::SetTuningOverride(tuningText);
+    if (!tuningText.empty()) Tamber::SetTuningOverride(tuningText, opts.tuningFile);
     if (!LevelCohortCategory::Shipped()) {
         *error = "no level catalogue can be loaded (data/catalogues/cohorts.json)";
         Engine::Reset();
@@ -277,6 +277,16 @@ int PlayCampaign(const SimOptions& opts, Json& state, std::vector<std::string>& 
             }
         }
         run.ApplyDueActions();
+        // The game passes over a catalogue entry it cannot play; a campaign run is a check of the
+        // catalogue, so it stops there and says which file and why.
+        if (GameManager* gm = GameManager::Instance(); gm && !gm->UnplayableLevels().empty()) {
+            const GameManager::UnplayableLevel& bad = gm->UnplayableLevels().front();
+            *error = fmt::format("campaign level {} cannot be played: {}", bad.levelNumber, bad.problem);
+            Engine::Reset();
+            Clock::SetReal();
+            Tamber::SetClock(nullptr);
+            return 3;
+        }
         if (run.finished >= count) break;
         if (run.scene.levelManager.Get() && run.result.empty() &&
             run.frames - run.framesAtStart > maxFramesPerLevel) {

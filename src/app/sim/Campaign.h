@@ -26,7 +26,9 @@
 namespace lf {
 
 // Plays the campaign and writes the outputs. Returns 0 (whatever the results), or 3 when the tuning or
-// actions file cannot be used or no level catalogue can be loaded (the message goes to standard error).
+// actions file cannot be used, no level catalogue can be loaded, or the game flow meets a catalogue entry
+// it cannot play (missing file, a document the loader refuses, nothing to win: the message names the
+// level number, the file and the problem, and goes to standard error).
 int RunCampaign(const SimOptions& opts);
 
 // The same without writing: fills the state document and the event lines. On failure returns 3 and sets

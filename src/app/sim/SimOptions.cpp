@@ -14,6 +14,14 @@ namespace lf {
 
 namespace {
 
+// Bounds that keep every run finite and every number inside what the game's types hold.
+constexpr double kMaxSeconds = 86400;
+constexpr double kMinDt = 1e-4;
+constexpr double kMaxFrames = 1e8;
+constexpr int kMaxLevelNumber = 1000000;
+constexpr int kMaxRuns = 1000000;
+constexpr double kMaxDifficulty = 1000;
+
 bool ParseInt(const std::string& text, int& out) {
     const char* end = text.data() + text.size();
     auto [p, ec] = std::from_chars(text.data(), end, out);
@@ -36,12 +44,12 @@ const char* SimUsage() {
                      [--ui] [--lang CODE] [--now YYYY-MM-DDTHH:MM:SS] [--ui-out FILE]
 
 Runs a level file headless with the game's own code at a fixed step; the same inputs give the same bytes.
-  --seconds T          longest simulated time (300); the run also stops when the level is won or lost,
-                       unless --continue-after-end
-  --dt D               frame step in seconds (1/60)
+  --seconds T          longest simulated time (300, at most 86400); the run also stops when the level is
+                       won or lost, unless --continue-after-end
+  --dt D               frame step in seconds (1/60; 0.0001 to 1, and --seconds / --dt at most 1e8 frames)
   --seed N             seed of the shared random generator (1)
   --mode M             game mode of the level (campaign)
-  --level-number N     the level's number in the game flow (1)
+  --level-number N     the level's number in the game flow (1; 0 to 1000000)
   --tuning FILE        {"RecordName": {"Field": value, ...}, ...} applied over the shipped tuning
   --actions FILE       [{"t": seconds, "op": ...}, ...] applied on the first frame at or after t (and not
                        before play starts): {"op": "connect"|"disconnect", "from": ID, "to": ID} on the
@@ -54,7 +62,8 @@ Runs a level file headless with the game's own code at a fixed step; the same in
   --events-out FILE    one JSON object per line: captured, linked, unlinked, levelComplete, levelFailed,
                        analytics
   --prefs-dir DIR      keep the saved data there (in memory by default)
-  --campaign N         play N campaign levels through the game flow
+  --campaign N         play N campaign levels through the game flow (a catalogue entry that cannot be
+                       played is exit 3)
   --autoplay           the player's side is played by the computer
   --tournament N       N seeded matches of the level, autoplay against the bots
   --battle-difficulty V  the battle difficulty the bots are chosen with
@@ -125,12 +134,13 @@ std::optional<SimOptions> ParseSimOptions(const std::vector<std::string>& args, 
                 o.prefsDir = v;
         } else if (a == "--seconds" || a == "--dt") {
             double d = 0;
-            if (!value(v) || !ParseDouble(v, d)) return fail(fmt::format("{} needs a number", a));
+            if (!value(v) || !ParseDouble(v, d)) return fail(fmt::format("{} needs a finite number", a));
             if (a == "--seconds") {
-                if (d < 0) return fail("--seconds must not be negative");
+                if (d < 0 || d > kMaxSeconds)
+                    return fail(fmt::format("--seconds must be 0 to {} (a day)", kMaxSeconds));
                 o.seconds = d;
             } else {
-                if (d <= 0 || d > 1) return fail("--dt must be above 0 and at most 1 second");
+                if (d < kMinDt || d > 1) return fail(fmt::format("--dt must be {} to 1 second", kMinDt));
                 o.dt = d;
             }
         } else if (a == "--seed" || a == "--level-number" || a == "--campaign" || a == "--tournament") {
@@ -139,15 +149,18 @@ std::optional<SimOptions> ParseSimOptions(const std::vector<std::string>& args, 
             if (a == "--seed") {
                 o.seed = n;
             } else if (a == "--level-number") {
-                if (n < 0) return fail("--level-number must not be negative");
+                if (n < 0 || n > kMaxLevelNumber)
+                    return fail(fmt::format("--level-number must be 0 to {}", kMaxLevelNumber));
                 o.levelNumber = n;
             } else {
-                if (n < 1) return fail(fmt::format("{} must be at least 1", a));
+                if (n < 1 || n > kMaxRuns) return fail(fmt::format("{} must be 1 to {}", a, kMaxRuns));
                 (a == "--campaign" ? o.campaign : o.tournament) = n;
             }
         } else if (a == "--battle-difficulty") {
             double d = 0;
-            if (!value(v) || !ParseDouble(v, d)) return fail("--battle-difficulty needs a number");
+            if (!value(v) || !ParseDouble(v, d) || std::fabs(d) > kMaxDifficulty)
+                return fail(
+                    fmt::format("--battle-difficulty needs a number from -{0} to {0}", kMaxDifficulty));
             o.battleDifficulty = static_cast<float>(d);
         } else if (a == "--mode") {
             if (!value(v)) return fail("--mode needs campaign, battle or daily");
@@ -165,6 +178,10 @@ std::optional<SimOptions> ParseSimOptions(const std::vector<std::string>& args, 
     }
     if (o.levelFile.empty() && !o.campaign && !o.tournament && !o.ui)
         return fail("--level FILE is required (or --ui, --campaign N, --tournament N)");
+    // Each bound above can finish on its own; together they must too.
+    if (o.seconds / o.dt > kMaxFrames)
+        return fail(
+            fmt::format("--seconds {} at --dt {} is more than {} frames", o.seconds, o.dt, kMaxFrames));
     return o;
 }
 

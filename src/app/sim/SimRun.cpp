@@ -88,12 +88,22 @@ bool ReadGroundPoint(const Json& j, Vector3& out) {
 }
 
 std::optional<std::vector<SimAction>> ParseActions(const std::string& path, std::string* error) {
+    std::string text;
+    if (auto read = ReadText(path, error))
+        text = std::move(*read);
+    else
+        return std::nullopt;
+    return ParseActionsText(text, path, error);
+}
+
+std::optional<std::vector<SimAction>> ParseActionsText(std::string_view text, const std::string& path,
+                                                       std::string* error) {
     auto fail = [&](std::string m) -> std::optional<std::vector<SimAction>> {
         *error = path + ": " + m;
         return std::nullopt;
     };
     JsonError jerr;
-    std::optional<Json> doc = Json::ParseFile(path, &jerr);
+    std::optional<Json> doc = Json::Parse(text, path, &jerr);
     if (!doc) {
         *error = jerr.ToString();
         if (error->find(path) == std::string::npos) *error = path + ": " + *error;
@@ -191,7 +201,7 @@ bool ApplyTuning(const std::string& path, std::string* error) {
             *error = fmt::format("{}: the record \"{}\" must be an object of fields", path, m.key);
             return false;
         }
-    if (!Tamber::SetTuningOverride(*text)) {
+    if (!Tamber::SetTuningOverride(*text, path)) {
         *error = path + ": the tuning cannot be applied";
         return false;
     }
@@ -427,8 +437,9 @@ bool SimSession::Begin(const SimOptions& opts, const SimLevelSource& level, std:
     s.opts = opts;
     s.level = level;
 
-    // The level file first: nothing is set up for a file that cannot be used.
-    std::optional<LevelLayout> layout = LevelLayout::Parse(level.text, level.name, error);
+    // The level file first: nothing is set up for a file that cannot be used. Its warnings come from
+    // the loader, which reads it again.
+    std::optional<LevelLayout> layout = LevelLayout::Parse(level.text, level.name, error, false);
     if (!layout) return false;
     s.layout = std::move(*layout);
     if (!opts.actionsFile.empty()) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/sim/SimOptions.h"
@@ -79,6 +80,9 @@ struct SimAction {
 
 // Reads an actions file; on a bad file nothing, with *error naming the file, the action and the problem.
 std::optional<std::vector<SimAction>> ParseActions(const std::string& path, std::string* error);
+// The same for the text of such a file (path only names it in messages).
+std::optional<std::vector<SimAction>> ParseActionsText(std::string_view text, const std::string& path,
+                                                       std::string* error);
 // Applies a tuning override file over the shipped tuning.
 bool ApplyTuning(const std::string& path, std::string* error);
 bool ReadGroundPoint(const Json& j, Vector3& out);

@@ -1,7 +1,7 @@
 // UTF-8 as RFC 3629 defines it.
-#include "Utf8.h"
+#include "platform/Utf8.h"
 
-namespace lf::loccheck {
+namespace lf {
 namespace {
 
 // Length of the well-formed sequence at text[pos] and its value, or 0 when it is not well formed.
@@ -35,6 +35,11 @@ size_t Sequence(std::string_view text, size_t pos, char32_t& cp) {
 
 }  // namespace
 
+size_t Utf8SequenceLength(std::string_view text, size_t pos) {
+    char32_t cp;
+    return Sequence(text, pos, cp);
+}
+
 std::optional<size_t> FirstInvalidUtf8(std::string_view text) {
     char32_t cp;
     for (size_t pos = 0; pos < text.size();) {
@@ -57,4 +62,4 @@ std::vector<char32_t> DecodeUtf8(std::string_view text) {
     return out;
 }
 
-}  // namespace lf::loccheck
+}  // namespace lf
