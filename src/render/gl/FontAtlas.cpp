@@ -70,7 +70,8 @@ FontFile FontAtlas::FindInFolder(const std::string& pattern, const Json& index, 
     for (const Json& face : index["faces"].Items()) {
         bool familyMatch = false, langMatch = false;
         for (const Json& f : face["families"].Items()) familyMatch |= Lowered(f.AsString()) == family;
-        for (const Json& l : face["languages"].Items()) langMatch |= !lang.empty() && Lowered(l.AsString()) == lang;
+        for (const Json& l : face["languages"].Items())
+            langMatch |= !lang.empty() && Lowered(l.AsString()) == lang;
         const bool sans = [&] {
             for (const Json& f : face["families"].Items())
                 if (f.AsString() == "sans-serif") return true;
@@ -92,7 +93,8 @@ FontFile FontAtlas::FindInFolder(const std::string& pattern, const Json& index, 
 FontFile FontAtlas::Find(const std::string& pattern) {
     FontFile out;
     if (const Json& index = FontFolderIndex(); index.IsObject()) {
-        if (auto folder = Resources::Resolve(kFontFolder)) return FindInFolder(pattern, index, folder->string());
+        if (auto folder = Resources::Resolve(kFontFolder))
+            return FindInFolder(pattern, index, folder->string());
         return out;
     }
 #if LF_HAVE_FONTCONFIG

@@ -1,5 +1,5 @@
-// Glyphs for the text renderer: FreeType faces found through fontconfig or a font folder (a Latin sans face, and the
-// CJK face for Chinese texts), rasterised on demand into one 8-bit atlas image that the GL backend
+// Glyphs for the text renderer: FreeType faces found through fontconfig or a font folder (a Latin sans face,
+// and the CJK face for Chinese texts), rasterised on demand into one 8-bit atlas image that the GL backend
 // uploads when it changes. The inline icons of <sprite=N> (0 coin, 1 crown) live in the same atlas.
 #pragma once
 
