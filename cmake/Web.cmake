@@ -8,9 +8,10 @@ if(NOT EXISTS "${LF_WEB_DEPS}/sqlite/sqlite3.c")
   message(FATAL_ERROR "${LF_WEB_DEPS} lacks the library sources: run scripts/web-sources")
 endif()
 
-# Warnings of other projects' code are not ours to fix.
+# Warnings of other projects' code are not ours to fix. Their code is compiled for size: it runs at
+# start-up (fonts, the store, the atlas) or in small amounts a frame, and it is most of the download.
 function(lf_web_quiet target)
-  target_compile_options(${target} PRIVATE -w)
+  target_compile_options(${target} PRIVATE -w -Os)
 endfunction()
 
 # Header-only host packages: only their own folders are put on the include path (never /usr/include,

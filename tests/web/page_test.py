@@ -257,6 +257,9 @@ def main():
                     page.wait("a frame", lambda s: s["frames"] > 2 and s["labels"] > 0, timeout=60)
                     time.sleep(3.0)
                     page.screenshot(out / f"web_phone_{lang}.png")
+                    page.key("Escape", 27)  # the back key: the pause overlay and its texts
+                    time.sleep(1.5)
+                    page.screenshot(out / f"web_phone_pause_{lang}.png")
         finally:
             browser.close()
             server.shutdown()

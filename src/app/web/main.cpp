@@ -47,6 +47,8 @@ constexpr double kStorageRetrySeconds = 5.0;  // a refused copy is tried again t
 
 // ---- the page's side (page-pre.js) ------------------------------------------------------------------
 
+// JavaScript bodies: clang-format would break their operators apart.
+// clang-format off
 EM_JS(void, JsFlushSaves, (), {
     if (Module.lfFlushSaves) Module.lfFlushSaves();
 });
@@ -56,7 +58,7 @@ EM_JS(char*, JsTakeStorageProblem, (), {
     return p ? stringToNewUTF8(p) : 0;
 });
 EM_JS(char*, JsBrowserLanguage, (), {
-    var l = (typeof navigator != = "undefined" && navigator.language) || "";
+    var l = (typeof navigator !== "undefined" && navigator.language) || "";
     return l ? stringToNewUTF8(l) : 0;
 });
 EM_JS(void, JsFirstFrame, (double ms), {
@@ -70,6 +72,7 @@ EM_JS(void, JsCanvasOffset, (double* x, double* y), {
     HEAPF64[x >> 3] = r.left;
     HEAPF64[y >> 3] = r.top;
 });
+// clang-format on
 
 std::string TakeJsString(char* s) {
     std::string out = s ? s : "";
