@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The game's page in headless Chromium, as a phone shows it: it loads and draws a frame with its labels,
-a finger dragged from one of the player's buildings to another building makes a link, and progress saved
-by winning a level is there again after the page is reloaded.
+a finger dragged from one of the player's buildings to another building makes a link, progress saved
+by winning a level is there again after the page is reloaded, and a browser storage that is full is
+told to the player and saved to once it has room again.
 
 Chromium is driven through its DevTools protocol over a pipe (--remote-debugging-pipe); the page is
 served by a real HTTP server on 127.0.0.1. The game's state is read through the page's test hook,
@@ -165,6 +166,46 @@ def choose_drag(state):
     return best[1:] if best else None
 
 
+def full_storage(chromium, base):
+    """A browser whose disk fills up: the refused copy is told to the player as a full storage, the game
+    goes on, and once there is room again the progress is saved and found after a reload. The browser's
+    profile is put on a small tmpfs (mounting needs root); None when that cannot be done here."""
+    if os.geteuid() != 0:
+        return None
+    mnt = tempfile.mkdtemp(prefix="lf-small-disk-")
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=128m", "tmpfs", mnt]).returncode != 0:
+        os.rmdir(mnt)
+        return None
+    filler = pathlib.Path(mnt) / "filler"
+    browser = Browser(chromium, f"{mnt}/profile")
+    try:
+        page = Page(browser, PHONE["width"], PHONE["height"], PHONE["deviceScaleFactor"])
+        page.cmd("Page.navigate", {"url": base})
+        start = page.wait("a level in play", lambda s: s["inLevel"] and not s["finished"] and s["frames"] > 60,
+                          timeout=60)
+        level = start["currentLevel"]
+        with open(filler, "wb") as f:  # the disk is full
+            try:
+                st = os.statvfs(mnt)
+                f.write(b"\0" * (st.f_bavail * st.f_frsize))
+            except OSError:
+                pass
+        page.key("F6", 117)
+        told = page.wait("the full storage to be told", lambda s: s["trouble"] == "disk full", timeout=30)
+        assert told["currentLevel"] > level, "the game goes on"
+        filler.unlink()  # room again: the next retry saves
+        page.wait("saving to resume", lambda s: s["trouble"] == "", timeout=30)
+        time.sleep(0.5)
+        page.cmd("Page.reload", {"ignoreCache": False})
+        s = page.wait("the page after the reload", lambda s: s["frames"] > 2, timeout=60)
+        assert s["currentLevel"] == told["currentLevel"], (s["currentLevel"], told["currentLevel"])
+        return True
+    finally:
+        browser.close()
+        subprocess.run(["umount", mnt])
+        os.rmdir(mnt)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--page", required=True, help="folder with lumenfall.html, .js, .wasm and .data")
@@ -231,7 +272,7 @@ def main():
                 figures["canvas"] = s["canvas"]
 
             def progress_survives_a_reload():
-                before = page.state()
+                before = page.wait("a level in play", lambda s: s["inLevel"] and not s["finished"])
                 level = before["currentLevel"]
                 copies = before["saveCopies"]
                 page.key("F6", 117)  # the development key that wins the level, as on the desktop
@@ -262,7 +303,12 @@ def main():
                     page.screenshot(out / f"web_phone_pause_{lang}.png")
         finally:
             browser.close()
-            server.shutdown()
+
+    def full_storage_check():
+        if full_storage(args.chromium, base + "?lang=en") is None:
+            print("skipped: a full storage (needs root to mount a small disk for the browser)")
+    check("a full storage is told, and saving resumes when there is room", full_storage_check)
+    server.shutdown()
 
     for name in ("lumenfall.wasm", "lumenfall.data", "lumenfall.js"):
         raw = (page_dir / name).read_bytes()

@@ -23,6 +23,10 @@ Module["preRun"].push(function () {
     Module.lfStorageProblem = "no IndexedDB in this browser";
     return;
   }
+  var getDB = IDBFS.getDB;
+  IDBFS.getDB = function (name, callback) {
+    getDB(name, function (err, db) { callback(err, Module.lfWatchTransactions(db)); });
+  };
   FS.mount(IDBFS, {}, "/persist");
   addRunDependency("lf-saves");
   FS.syncfs(true, function (err) {
@@ -32,20 +36,57 @@ Module["preRun"].push(function () {
 });
 
 // Copies /persist to IndexedDB. One copy at a time; a write during a copy asks for another after it.
+//
+// This Emscripten's IDBFS never answers a copy whose IndexedDB transaction fails (its error handler
+// reads the error from the wrong object, and a transaction aborted for want of room raises no error
+// event at all), which would stop every later save in silence. So the transactions it opens are
+// watched here: an error or an abort ends the copy with the transaction's error, and a copy that has
+// not answered after kCopyTimeoutMs is taken as refused. A failed write also closes the connection
+// IDBFS keeps open, so that one is dropped and the next copy opens IndexedDB again.
 (function () {
-  var copying = false, again = false;
+  var kCopyTimeoutMs = 15000;
+  var copying = false, again = false, copyId = 0;
   Module.lfSaveCopies = 0;
+
+  function finish(id, err) {
+    if (!copying || id !== copyId) return;  // a late answer of a copy already ended
+    copying = false;
+    Module.lfSaveCopies++;
+    var name = err ? String((err && (err.name || err.message)) || err) : "";
+    var detail = err ? name + (err.message ? ": " + err.message : "") : "";
+    // A full disk under the browser's storage is told as a full storage, as a quota is.
+    var outcome = !err ? 0 : /Quota|NO_SPACE|No space/i.test(detail) ? 1 : 2;
+    Module.lfLastCopyError = detail;
+    // The browser closes a connection whose write failed: the next copy opens a new one.
+    if (err && IDBFS.dbs && IDBFS.dbs["/persist"]) {
+      try { IDBFS.dbs["/persist"].close(); } catch (e) {}
+      delete IDBFS.dbs["/persist"];
+    }
+    Module.ccall("lf_web_saves_copied", null, ["number", "string"], [outcome, detail]);
+    if (again) { again = false; Module.lfFlushSaves(); }
+  }
+
+  Module.lfWatchTransactions = function (db) {
+    if (!db || db.lfWatched) return db;
+    var open = db.transaction;
+    db.transaction = function () {
+      var t = open.apply(db, arguments);
+      var id = copyId;
+      var failed = function () { finish(id, t.error || { name: "AbortError" }); };
+      t.addEventListener("error", failed);
+      t.addEventListener("abort", failed);
+      return t;
+    };
+    db.lfWatched = true;
+    return db;
+  };
+
   Module.lfFlushSaves = function () {
     if (copying) { again = true; return; }
     copying = true;
-    FS.syncfs(false, function (err) {
-      copying = false;
-      Module.lfSaveCopies++;
-      var name = err ? String((err && (err.name || err.message)) || err) : "";
-      var outcome = !err ? 0 : /Quota/i.test(name) ? 1 : 2;
-      Module.ccall("lf_web_saves_copied", null, ["number", "string"], [outcome, name]);
-      if (again) { again = false; Module.lfFlushSaves(); }
-    });
+    var id = ++copyId;
+    setTimeout(function () { finish(id, { name: "TimeoutError" }); }, kCopyTimeoutMs);
+    FS.syncfs(false, function (err) { finish(id, err); });
   };
 })();
 
