@@ -46,8 +46,12 @@ add_library(Threads::Threads ALIAS lf_web_threads)
 # write-ahead log; the store falls back to its rollback journal.
 add_library(lf_web_sqlite STATIC "${LF_WEB_DEPS}/sqlite/sqlite3.c")
 target_include_directories(lf_web_sqlite SYSTEM PUBLIC "${LF_WEB_DEPS}/sqlite")
+# Left out too, as SQLite's own notes recommend for what a program does not use: JSON functions,
+# deprecated calls, shared cache, progress callbacks, declared column types.
 target_compile_definitions(lf_web_sqlite PRIVATE SQLITE_THREADSAFE=0 SQLITE_OMIT_LOAD_EXTENSION=1
-  SQLITE_OMIT_WAL=1 SQLITE_DEFAULT_MEMSTATUS=0)
+  SQLITE_OMIT_WAL=1 SQLITE_DEFAULT_MEMSTATUS=0 SQLITE_OMIT_JSON SQLITE_OMIT_DEPRECATED
+  SQLITE_OMIT_SHARED_CACHE SQLITE_OMIT_PROGRESS_CALLBACK SQLITE_OMIT_DECLTYPE SQLITE_LIKE_DOESNT_MATCH_BLOBS
+  SQLITE_MAX_EXPR_DEPTH=0)
 lf_web_quiet(lf_web_sqlite)
 add_library(SQLite::SQLite3 ALIAS lf_web_sqlite)
 
@@ -106,10 +110,16 @@ target_link_libraries(lf_web_freetype PRIVATE lf_web_zlib)
 lf_web_quiet(lf_web_freetype)
 add_library(PkgConfig::FREETYPE ALIAS lf_web_freetype)
 
-# HarfBuzz: its one-file build, with no threads and no FreeType glue (the shaper reads the font files).
+# HarfBuzz: its one-file build, with no threads and no FreeType glue (the shaper reads the font files),
+# and without what the game's static OpenType fonts never use (colour and bitmap glyphs, variations,
+# Apple's layout tables, math, buffer debugging), which is a large part of its size.
 add_library(lf_web_harfbuzz STATIC "${LF_WEB_DEPS}/harfbuzz/src/harfbuzz.cc")
 target_include_directories(lf_web_harfbuzz SYSTEM PUBLIC "${LF_WEB_DEPS}/harfbuzz/src")
-target_compile_definitions(lf_web_harfbuzz PRIVATE HB_NO_MT)
+target_compile_definitions(lf_web_harfbuzz PRIVATE HB_NO_MT HB_NO_ATEXIT HB_NO_SETLOCALE HB_NO_GETENV
+  HB_NO_BUFFER_MESSAGE HB_NO_BUFFER_SERIALIZE HB_NO_BUFFER_VERIFY HB_NO_BITMAP HB_NO_COLOR HB_NO_DRAW
+  HB_NO_MATH HB_NO_META HB_NO_STYLE HB_NO_VAR HB_NO_VAR_COMPOSITES HB_NO_BEYOND_64K HB_NO_AAT
+  HB_NO_OT_FONT_GLYPH_NAMES HB_NO_LAYOUT_COLLECT_GLYPHS HB_NO_LAYOUT_UNUSED HB_NO_LAYOUT_FEATURE_PARAMS
+  HB_NO_VERTICAL)
 target_compile_options(lf_web_harfbuzz PRIVATE -fno-exceptions -fno-rtti)
 lf_web_quiet(lf_web_harfbuzz)
 add_library(PkgConfig::HARFBUZZ ALIAS lf_web_harfbuzz)

@@ -2,7 +2,8 @@
 """The game's page in headless Chromium, as a phone shows it: it loads and draws a frame with its labels,
 a finger dragged from one of the player's buildings to another building makes a link, progress saved
 by winning a level is there again after the page is reloaded, and a browser storage that is full is
-told to the player and saved to once it has room again.
+told to the player and saved to once it has room again; a hidden page stops and its level waits
+under the pause overlay.
 
 Chromium is driven through its DevTools protocol over a pipe (--remote-debugging-pipe); the page is
 served by a real HTTP server on 127.0.0.1. The game's state is read through the page's test hook,
@@ -212,6 +213,7 @@ def main():
     parser.add_argument("--chromium", default=shutil.which("chromium") or "chromium")
     parser.add_argument("--screenshot-dir", help="write pictures of the page here")
     parser.add_argument("--langs", default="en", help="languages to photograph, comma-separated")
+    parser.add_argument("--figures-level", default="campaign/c020.json", help="level the frame time is taken on")
     args = parser.parse_args()
 
     page_dir = pathlib.Path(args.page).resolve()
@@ -265,11 +267,36 @@ def main():
                           timeout=10)
 
             def frame_time():
-                time.sleep(2.0)
+                # An ordinary campaign level, some seconds in: the work a frame costs the game (update
+                # and draw calls) and the time between frames (here bound by software WebGL).
+                page.cmd("Page.navigate", {"url": base + "?lang=en&level=" + args.figures_level})
+                page.wait("the level", lambda s: s["inLevel"] and s["frames"] > 2, timeout=60)
+                time.sleep(6.0)
                 s = page.state()
+                figures["frameLevel"] = args.figures_level
                 figures["frameWorkMs"] = s["workMs"]
                 figures["frameIntervalMs"] = s["intervalMs"]
                 figures["canvas"] = s["canvas"]
+                page.cmd("Page.navigate", {"url": base + "?lang=en"})
+                page.wait("the campaign again", lambda s: s["inLevel"] and s["frames"] > 2, timeout=60)
+
+            def a_hidden_page_pauses():
+                start = page.wait("a level", lambda s: s["inLevel"] and not s["finished"] and not s["paused"])
+                page.wait("the level to be under way", lambda s: s["frames"] > start["frames"] + 90)
+                # The page goes out of sight (another tab, the phone's home screen).
+                page.eval("Object.defineProperty(document, 'hidden', {value: true, configurable: true});"
+                          "Object.defineProperty(document, 'visibilityState', {value: 'hidden', configurable: true});"
+                          "document.dispatchEvent(new Event('visibilitychange'))")
+                hidden = page.wait("the page to stop", lambda s: s["hidden"])
+                time.sleep(0.5)
+                assert page.state()["frames"] == hidden["frames"], "nothing moves while the page is hidden"
+                page.eval("Object.defineProperty(document, 'hidden', {value: false, configurable: true});"
+                          "Object.defineProperty(document, 'visibilityState', {value: 'visible', configurable: true});"
+                          "document.dispatchEvent(new Event('visibilitychange'))")
+                page.wait("the level to wait under its pause overlay",
+                          lambda s: not s["hidden"] and s["frames"] > hidden["frames"] and s["paused"])
+                page.key("Escape", 27)  # the back key closes the overlay and the level goes on
+                page.wait("the level to go on", lambda s: not s["paused"])
 
             def progress_survives_a_reload():
                 before = page.wait("a level in play", lambda s: s["inLevel"] and not s["finished"])
@@ -288,6 +315,7 @@ def main():
             check("the page loads and draws a frame with labels", loads_and_draws)
             check("a drag between two buildings makes a link", drag_makes_a_link)
             check("frame figures", frame_time)
+            check("a hidden page pauses, and the level waits under its overlay", a_hidden_page_pauses)
             check("saved progress survives a reload", progress_survives_a_reload)
 
             if args.screenshot_dir:

@@ -323,12 +323,13 @@ std::string StateJson(WebApp& a) {
     const StoreTrouble& trouble = PreferenceStore::Trouble();
     return fmt::format(
         "{{\"frames\":{},\"firstFrameMs\":{:.1f},\"workMs\":{:.2f},\"intervalMs\":{:.2f},\"canvas\":[{},{}],"
-        "\"css\":[{:.1f},{:.1f}],\"labels\":{},\"uiQuads\":{},\"drawCalls\":{},\"inLevel\":{},\"finished\":{}"
-        ","
-        "\"currentLevel\":{},\"highestLevel\":{},\"trouble\":\"{}\",\"buildings\":[{}]}}",
+        "\"css\":[{:.1f},{:.1f}],\"labels\":{},\"uiQuads\":{},\"drawCalls\":{},\"inLevel\":{},"
+        "\"finished\":{},\"paused\":{},\"hidden\":{},\"currentLevel\":{},\"highestLevel\":{},\"trouble\":\"{}"
+        "\",\"buildings\":[{}]}}",
         a.frames, a.firstFrameMs, avg(a.workMs), avg(a.intervalMs), a.drawW, a.drawH, a.cssW, a.cssH,
         rs ? rs->labels : 0, rs ? rs->uiQuads : 0, rs ? rs->drawCalls : 0, lm ? "true" : "false",
-        lm && lm->GameFinished() ? "true" : "false", PreferenceStore::GetInt("CurrentLevel", 0),
+        lm && lm->GameFinished() ? "true" : "false", lm && lm->IsPaused() ? "true" : "false",
+        a.hidden ? "true" : "false", PreferenceStore::GetInt("CurrentLevel", 0),
         PreferenceStore::GetInt("HighestLevelProgress", 1),
         trouble ? StoreTrouble::KindName(trouble.kind) : "", buildings);
 }
