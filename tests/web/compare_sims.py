@@ -68,6 +68,12 @@ def main():
 
     reference = shlex.split(args.reference)
     candidate = shlex.split(args.candidate)
+    for command in (reference, candidate):
+        for part in command:
+            if os.sep in part and not os.path.exists(part):
+                print(f"compare_sims: {part} does not exist (build it first: scripts/test-web builds both)",
+                      file=sys.stderr)
+                return 2
     levels = sorted(pathlib.Path(args.levels).rglob("*.json"))
     if not levels:
         print(f"compare_sims: no level files under {args.levels}", file=sys.stderr)
