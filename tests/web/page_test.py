@@ -2,8 +2,8 @@
 """The game's page in headless Chromium, as a phone shows it: it loads and draws a frame with its labels,
 a finger dragged from one of the player's buildings to another building makes a link, progress saved
 by winning a level is there again after the page is reloaded, and a browser storage that is full is
-told to the player and saved to once it has room again; a hidden page stops and its level waits
-under the pause overlay.
+told to the player and saved to once it has room again; a browser with no storage at all plays and
+says nothing will be kept; a hidden page stops and its level waits under the pause overlay.
 
 Chromium is driven through its DevTools protocol over a pipe (--remote-debugging-pipe); the page is
 served by a real HTTP server on 127.0.0.1. The game's state is read through the page's test hook,
@@ -235,7 +235,7 @@ def main():
             print(f"ok: {name}")
         except Exception as e:  # a failed check is reported and the others still run
             results.append((name, e))
-            print(f"FAILED: {name}: {e}")
+            print(f"FAILED: {name}: {e!r}")
 
     figures = {}
     with tempfile.TemporaryDirectory(prefix="lf-chromium-") as profile:
@@ -312,11 +312,27 @@ def main():
                 assert s["currentLevel"] == after["currentLevel"], (s["currentLevel"], after["currentLevel"])
                 assert s["trouble"] == "", s["trouble"]
 
+            def no_storage_plays_and_says_so():
+                # A browser that gives the page no IndexedDB (some private windows): the game plays from
+                # its defaults and tells the player once that nothing will be kept.
+                other = Page(browser, PHONE["width"], PHONE["height"], PHONE["deviceScaleFactor"])
+                other.cmd("Page.addScriptToEvaluateOnNewDocument",
+                          {"source": "Object.defineProperty(window, 'indexedDB', {value: undefined});"})
+                other.cmd("Page.navigate", {"url": base + "?lang=en"})
+                s = other.wait("the level without storage", lambda s: s["inLevel"] and s["frames"] > 30, timeout=60)
+                assert s["trouble"] == "permission refused", s["trouble"]
+                assert s["currentLevel"] == 0, "a fresh start"
+                if args.screenshot_dir:
+                    pathlib.Path(args.screenshot_dir).mkdir(parents=True, exist_ok=True)
+                    other.screenshot(pathlib.Path(args.screenshot_dir) / "web_phone_no_storage_en.png")
+                other.cmd("Page.close")
+
             check("the page loads and draws a frame with labels", loads_and_draws)
             check("a drag between two buildings makes a link", drag_makes_a_link)
             check("frame figures", frame_time)
             check("a hidden page pauses, and the level waits under its overlay", a_hidden_page_pauses)
             check("saved progress survives a reload", progress_survives_a_reload)
+            check("a browser with no storage plays and says nothing is kept", no_storage_plays_and_says_so)
 
             if args.screenshot_dir:
                 out = pathlib.Path(args.screenshot_dir)

@@ -272,7 +272,7 @@ void Frame(void* user) {
         a.running = false;
         emscripten_cancel_main_loop();
         a.game.Shutdown();
-        JsFlushSaves();
+        if (!a.storageDenied) JsFlushSaves();
         JsGameOver();
     }
 }
@@ -349,7 +349,8 @@ EMSCRIPTEN_KEEPALIVE const char* lf_web_state() {
 // The outcome of a copy of the saves to IndexedDB: 0 done, 1 storage full, 2 refused otherwise.
 EMSCRIPTEN_KEEPALIVE void lf_web_saves_copied(int outcome, const char* detail) {
     using namespace lf;
-    if (!g_app) return;
+    // With no storage at all nothing is copied, and nothing can end that trouble.
+    if (!g_app || g_app->storageDenied) return;
     g_app->storageFailed = outcome != 0;
     if (outcome == 0) {
         PreferenceStore::SetStorageTrouble({});
@@ -405,7 +406,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     app.savedCommits = PrefsDatabase::CommitsInProcess();
-    JsFlushSaves();  // a fresh store's first layout, so a reload finds it
+    if (!app.storageDenied) JsFlushSaves();  // a fresh store's first layout, so a reload finds it
 
     emscripten_set_mousedown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &app, false, OnMouse);
     emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &app, false, OnMouse);
