@@ -52,7 +52,7 @@ class Browser:
         args = [chromium, "--headless=new", "--no-sandbox", "--remote-debugging-pipe", "--no-first-run",
                 "--no-default-browser-check", "--disable-gpu-sandbox", "--use-angle=swiftshader",
                 "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist", "--mute-audio",
-                "--autoplay-policy=no-user-gesture-required", f"--user-data-dir={profile}", "about:blank"]
+f"--user-data-dir={profile}", "about:blank"]
         self.proc = subprocess.Popen(args, pass_fds=(3, 4), preexec_fn=place_fds, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(to_browser_r)
@@ -260,11 +260,14 @@ def main():
 
             def drag_makes_a_link():
                 s = page.wait("a level to play", lambda s: choose_drag(s) is not None)
+                assert s["sound"] == "suspended", f"sound before any gesture: {s['sound']}"
                 a, b = choose_drag(s)
                 page.drag((a["x"], a["y"]), (b["x"], b["y"]))
                 page.wait(f"a link from building {a['id']} to {b['id']}",
                           lambda s: any(x["id"] == a["id"] and b["id"] in x["links"] for x in s["buildings"]),
                           timeout=10)
+                # The touch is the player's first gesture: the page's sound may start now.
+                page.wait("the sound to run", lambda s: s["sound"] == "running", timeout=10)
 
             def frame_time():
                 # An ordinary campaign level, some seconds in: the work a frame costs the game (update

@@ -97,6 +97,29 @@ if (typeof window !== "undefined") {
     if (!Module.calledRun) return null;
     var s = JSON.parse(Module.UTF8ToString(Module._lf_web_state()));
     s.saveCopies = Module.lfSaveCopies;
+    s.sound = Module.lfSoundState ? Module.lfSoundState() : "none";
     return s;
   };
 }
+
+// Browsers start a page's sound suspended until the player touches it; this Emscripten's OpenAL does
+// not ask for it to go on, so its sound contexts are resumed at the first touch, click or key (and
+// again after the browser suspends them, as some phones do when a call comes in).
+(function () {
+  if (typeof window === "undefined") return;
+  function resumeSound() {
+    if (typeof AL === "undefined" || !AL.contexts) return;
+    for (var id in AL.contexts) {
+      var c = AL.contexts[id];
+      if (c && c.audioCtx && c.audioCtx.state === "suspended") c.audioCtx.resume();
+    }
+  }
+  ["touchend", "mouseup", "keydown", "click"].forEach(function (type) {
+    window.addEventListener(type, resumeSound, true);
+  });
+  Module.lfSoundState = function () {
+    if (typeof AL === "undefined" || !AL.contexts) return "none";
+    for (var id in AL.contexts) if (AL.contexts[id] && AL.contexts[id].audioCtx) return AL.contexts[id].audioCtx.state;
+    return "none";
+  };
+})();
