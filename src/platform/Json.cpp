@@ -1,6 +1,7 @@
 // JSON parser and writer for the Json document model, and the non-template parts of the record mapping.
 // The parser is our own (strict JSON, exact line and column in errors, integers kept apart from floats,
-// member order kept); numbers go through std::from_chars / std::to_chars, which ignore the locale.
+// member order kept); numbers go through std::from_chars / std::to_chars (platform/CharConv.h for
+// floating point), which ignore the locale.
 #include "platform/Json.h"
 
 #include <charconv>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/CharConv.h"
 #include "platform/Log.h"
 #include "platform/Utf8.h"
 
@@ -47,9 +49,9 @@ Json::Json(float f) {
         return;
     }
     char buf[32];
-    auto res = std::to_chars(buf, buf + sizeof buf, f);
+    auto res = FloatToChars(buf, buf + sizeof buf, f);
     double d = static_cast<double>(f);
-    std::from_chars(buf, res.ptr, d);
+    FloatFromChars(buf, res.ptr, d);
     value_ = d;
 }
 
@@ -364,7 +366,7 @@ private:
             // An integer beyond int64 is kept as a float, like other JSON readers do.
         }
         double d = 0;
-        auto r = std::from_chars(start, p_, d);
+        auto r = FloatFromChars(start, p_, d);
         if (r.ec == std::errc::result_out_of_range) return Fail(start, "number out of range");
         if (r.ec != std::errc() || r.ptr != p_) return Fail(start, "invalid number");
         out = Json(d);
@@ -619,7 +621,7 @@ void WriteFloat(std::string& out, double d) {
         return;
     }
     char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, d);  // shortest form that reads back to the same double
+    auto r = FloatToChars(buf, buf + sizeof buf, d);  // shortest form that reads back to the same double
     std::string_view text(buf, static_cast<size_t>(r.ptr - buf));
     out += text;
     if (text.find_first_of(".eE") == std::string_view::npos) out += ".0";  // keep it a float on reading

@@ -830,6 +830,7 @@ namespace {
 
 struct Facade {
     std::unique_ptr<PrefsDatabase> db;
+    StoreTrouble storage;  // trouble of what keeps the file (PreferenceStore::SetStorageTrouble)
     Event<const StoreTrouble&> troubleChanged;
     StoreTrouble announced;
     std::chrono::steady_clock::time_point lastRetry{};
@@ -862,12 +863,19 @@ void CloseQuietly() {
     f.db.reset();
 }
 
+// The trouble the screens hear of: the file's own, else that of the storage that keeps it.
+const StoreTrouble& Current() {
+    Facade& f = F();
+    if (f.db && f.db->Trouble()) return f.db->Trouble();
+    return f.storage;
+}
+
 void Install(std::unique_ptr<PrefsDatabase> db) {
     CloseQuietly();
     Facade& f = F();
     f.db = std::move(db);
-    if (f.db) f.db->OnTroubleChanged.Add([](const StoreTrouble& t) { Announce(t); });
-    Announce(f.db ? f.db->Trouble() : StoreTrouble{});
+    if (f.db) f.db->OnTroubleChanged.Add([](const StoreTrouble&) { Announce(Current()); });
+    Announce(Current());
 }
 
 std::string EnvOrEmpty(const char* name) {
@@ -969,9 +977,19 @@ void PreferenceStore::Save() {
 }
 
 const StoreTrouble& PreferenceStore::Trouble() {
-    static const StoreTrouble none;
-    const auto& db = F().db;
-    return db ? db->Trouble() : none;
+    return Current();
+}
+
+void PreferenceStore::SetStorageTrouble(StoreTrouble trouble) {
+    Facade& f = F();
+    const bool changed = !trouble.SameAs(f.storage) || trouble.code != f.storage.code;
+    if (trouble && changed)
+        Log::Warningf("PreferenceStore: the storage that keeps the saved file refused it ({}): {}",
+                      StoreTrouble::KindName(trouble.kind), trouble.detail);
+    else if (!trouble && f.storage)
+        Log::Info("PreferenceStore: the storage that keeps the saved file accepts it again");
+    f.storage = std::move(trouble);
+    Announce(Current());
 }
 
 Event<const StoreTrouble&>& PreferenceStore::OnTroubleChanged() {

@@ -200,8 +200,14 @@ public:
     // Every set is already committed; kept for callers that want to say "saved here".
     static void Save();
 
-    // Why the store cannot save now (kind None when it can).
+    // Why the store cannot save now (kind None when it can): the store file's own trouble, else the
+    // trouble of the storage that keeps the file (SetStorageTrouble).
     static const StoreTrouble& Trouble();
+    // Trouble found below the store file by the platform that keeps it: a browser page's file system
+    // lives in memory and is copied to the browser's storage after each write, and that copy can be
+    // refused (storage full, storage denied). Told to the screens like the store's own trouble, and
+    // kept across store reopenings; kind None clears it.
+    static void SetStorageTrouble(StoreTrouble trouble);
     // Raised when the trouble begins, changes or ends, including when another store is opened.
     static Event<const StoreTrouble&>& OnTroubleChanged();
     // Changes set but not yet on disk.

@@ -66,16 +66,27 @@ void Routine::promise_type::operator delete(void* p, std::size_t size) noexcept 
     g_freeFrames[c] = f;
 }
 
-std::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle h) noexcept {
-    auto& p = h.promise();
-    if (p.continuation) return p.continuation;
-    return std::noop_coroutine();
+void RoutineScheduler::ResumeNext(uint32_t slot, std::coroutine_handle<> h) {
+    RoutineScheduler* s = g_current;
+    if (s && slot != 0 && slot < s->entries_.size() && s->entries_[slot].running) {
+        s->entries_[slot].next = h;
+        return;
+    }
+    // A chain nobody's loop is driving (not started through a scheduler): resume it here.
+    h.resume();
 }
 
-std::coroutine_handle<> Routine::NestedAwaiter::await_suspend(Handle parent) noexcept {
+void Routine::FinalAwaiter::await_suspend(Handle h) noexcept {
+    auto& p = h.promise();
+    // The awaiting routine goes on once this one has suspended at its end.
+    if (p.continuation) RoutineScheduler::ResumeNext(p.entrySlot, p.continuation);
+}
+
+void Routine::NestedAwaiter::await_suspend(Handle parent) noexcept {
     child.promise().continuation = parent;
     child.promise().entrySlot = parent.promise().entrySlot;
-    return child;
+    // The child starts once the parent has suspended.
+    RoutineScheduler::ResumeNext(child.promise().entrySlot, child);
 }
 
 void WaitAwaiter::await_suspend(Routine::Handle h) {
@@ -150,6 +161,7 @@ void RoutineScheduler::Free(uint32_t slot) {
     auto top = e.top;
     e.top = {};
     e.current = {};
+    e.next = {};
     e.predicate = nullptr;
     e.active = false;
     e.running = false;
@@ -167,7 +179,8 @@ void RoutineScheduler::Run(uint32_t slot) {
     entries_[slot].kind = WaitKind::None;
     auto resumeAt = entries_[slot].current;
     resumeAt.resume();
-    // entries_ may have grown while the routine ran: index again.
+    // Nested routines hand over through `next` (entries_ may grow while one runs: index each time).
+    while (auto next = std::exchange(entries_[slot].next, {})) next.resume();
     auto& e = entries_[slot];
     e.running = false;
     if (e.top.done() || e.stopRequested) Free(slot);

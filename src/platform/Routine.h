@@ -12,12 +12,13 @@
 // stops them, and a stopped routine never resumes.
 #pragma once
 
-#include <coroutine>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
+
+#include "platform/Coroutine.h"
 
 namespace lf {
 
@@ -36,9 +37,13 @@ public:
     struct promise_type;
     using Handle = std::coroutine_handle<promise_type>;
 
+    // Neither awaiter hands control straight to the next routine (a symmetric transfer): that compiles
+    // to a guaranteed tail call, which some targets (WebAssembly without its tail-call feature) lack.
+    // Each names the routine to run next, and the scheduler's loop (RoutineScheduler::Run) resumes it
+    // as soon as the current one has suspended, in the same order a transfer would.
     struct FinalAwaiter {
         bool await_ready() const noexcept { return false; }
-        std::coroutine_handle<> await_suspend(Handle h) noexcept;
+        void await_suspend(Handle h) noexcept;
         void await_resume() const noexcept {}
     };
 
@@ -77,7 +82,7 @@ public:
     struct NestedAwaiter {
         Handle child;
         bool await_ready() const noexcept { return !child || child.done(); }
-        std::coroutine_handle<> await_suspend(Handle parent) noexcept;
+        void await_suspend(Handle parent) noexcept;
         void await_resume() const noexcept {}
     };
     NestedAwaiter operator co_await() & noexcept { return {handle_}; }
@@ -139,6 +144,7 @@ private:
     struct Entry {
         Routine::Handle top{};
         std::coroutine_handle<> current{};
+        std::coroutine_handle<> next{};  // to resume once the running routine suspends (see FinalAwaiter)
         std::function<bool()> predicate;
         double until = 0;
         uint64_t waitFrame = 0;
@@ -152,6 +158,8 @@ private:
 
     void Run(uint32_t slot);
     void Free(uint32_t slot);
+    // Names the routine of the chain in `slot` to resume next, from inside the chain.
+    static void ResumeNext(uint32_t slot, std::coroutine_handle<> h);
 
     std::vector<Entry> entries_;
     std::vector<uint32_t> free_;

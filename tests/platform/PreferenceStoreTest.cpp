@@ -224,6 +224,9 @@ enum class Death { Exit, Kill };
 class PreferenceStoreRestartTest : public PreferenceStoreTest, public ::testing::WithParamInterface<Death> {};
 
 TEST_P(PreferenceStoreRestartTest, ValuesSetBeforeTheProcessDiesAreKept) {
+#if defined(__EMSCRIPTEN__)
+    GTEST_SKIP() << "the browser build runs one process: none to kill";
+#endif
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -498,6 +501,9 @@ TEST_F(PreferenceStoreTest, ReplacingEverythingIsOneTransaction) {
 // A child replaces the store and is killed half-way through the transaction; the next run must find the
 // old store exactly as it was.
 TEST_F(PreferenceStoreTest, AReplaceKilledHalfWayLeavesTheOldStoreWhole) {
+#if defined(__EMSCRIPTEN__)
+    GTEST_SKIP() << "the browser build runs one process: none to kill";
+#endif
     ASSERT_TRUE(PreferenceStore::Open(dir_));
     PreferenceStore::SetInt("Coins", 120);
     PreferenceStore::SetString("PlayerPseudo", "Ann");

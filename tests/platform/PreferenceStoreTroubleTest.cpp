@@ -2,7 +2,7 @@
 // mount one, and the store's fault layer everywhere), a read-only folder or file (as another user when
 // the test runs as root, since root ignores permissions), and a lock held by another program. The file is
 // never moved aside, what it holds is read, the trouble is reported once, and what is set meanwhile is on
-// disk once the disk takes it again.
+// disk once the disk takes it again. Trouble of the storage below the file (a browser's) is told too.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -512,6 +513,54 @@ TEST(StoreLockTest, AWriteBlockedByALockIsWrittenWhenTheLockGoes) {
     ASSERT_TRUE(PreferenceStore::Open(dir));
     EXPECT_EQ(PreferenceStore::GetInt("Coins"), 2);
     EXPECT_EQ(PreferenceStore::GetInt("OtherTool"), 42) << "only the keys this run changed were written";
+    PreferenceStore::Close();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The storage that keeps the file (a browser's) refusing it
+
+TEST(StoreStorageTroubleTest, TheStoragesTroubleIsToldUnlessTheFileHasItsOwn) {
+    const fs::path dir = MakeTempDir();
+    ASSERT_FALSE(dir.empty());
+    ASSERT_TRUE(PreferenceStore::Open(dir));
+    TroubleWatch watch;
+
+    StoreTrouble full;
+    full.kind = StoreTroubleKind::DiskFull;
+    full.detail = "QuotaExceededError";
+    PreferenceStore::SetStorageTrouble(full);
+    EXPECT_EQ(PreferenceStore::Trouble().kind, StoreTroubleKind::DiskFull);
+    EXPECT_EQ(watch.changes, 1);
+    PreferenceStore::SetStorageTrouble(full);  // the same refusal again: told once
+    EXPECT_EQ(watch.changes, 1);
+    // The file itself still takes every write.
+    PreferenceStore::SetInt("Coins", 3);
+    EXPECT_EQ(PreferenceStore::Trouble().kind, StoreTroubleKind::DiskFull);
+
+    // A store with trouble of its own (no folder to save in) is told first...
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* name : {"LUMENFALL_DATA_DIR", "XDG_DATA_HOME", "HOME"}) {
+        if (const char* v = std::getenv(name)) saved.emplace_back(name, v);
+        unsetenv(name);
+    }
+    {
+        LogCapture quiet;
+        EXPECT_FALSE(PreferenceStore::OpenDefault());
+    }
+    for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
+    EXPECT_EQ(PreferenceStore::Trouble().kind, StoreTroubleKind::NoFolder);
+    EXPECT_EQ(watch.last.kind, StoreTroubleKind::NoFolder);
+    // ...and the storage's trouble is back with a file that has none.
+    EXPECT_TRUE(PreferenceStore::Open(dir)) << "the file itself saves";
+    EXPECT_EQ(PreferenceStore::Trouble().kind, StoreTroubleKind::DiskFull);
+    EXPECT_EQ(watch.last.kind, StoreTroubleKind::DiskFull);
+    EXPECT_EQ(PreferenceStore::GetInt("Coins"), 3);
+
+    PreferenceStore::SetStorageTrouble({});
+    EXPECT_FALSE(PreferenceStore::Trouble());
+    EXPECT_FALSE(watch.last);
     PreferenceStore::Close();
     std::error_code ec;
     fs::remove_all(dir, ec);

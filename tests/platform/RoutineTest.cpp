@@ -165,6 +165,31 @@ TEST_F(RoutineTest, NestedRoutinesRunToTheirEndBeforeTheParentGoesOn) {
     EXPECT_EQ(Engine::Get().routines().LiveCount(), 0u);
 }
 
+// Each nested routine starts, and each parent goes on, from the scheduler's loop: a chain far deeper
+// than the machine stack could hold as nested calls runs in order and ends.
+Routine Dive(int depth, int* deepest, int* unwound) {
+    if (depth > 0) {
+        co_await Dive(depth - 1, deepest, unwound);
+        ++*unwound;
+        co_return;
+    }
+    *deepest = 1;
+    co_await NextFrame();
+}
+
+TEST_F(RoutineTest, AChainOfNestedRoutinesDeeperThanTheStackRunsAndEnds) {
+    constexpr int kDepth = 200000;
+    int deepest = 0, unwound = 0;
+    RoutineHandle h = host->StartRoutine(Dive(kDepth, &deepest, &unwound));
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(unwound, 0);
+    EXPECT_TRUE(h.IsRunning());
+    Tick(1);
+    EXPECT_EQ(unwound, kDepth);
+    EXPECT_FALSE(h.IsRunning());
+    EXPECT_EQ(Engine::Get().routines().LiveCount(), 0u);
+}
+
 TEST_F(RoutineTest, WaitUntilContinuesOnTheFirstFrameThePredicateHolds) {
     int checks = 0;
     bool open = false;

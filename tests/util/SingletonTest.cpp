@@ -159,6 +159,9 @@ TEST(Singleton, AskingForItselfDuringCreationIsRefusedNotEndless) {
 }
 
 TEST(Singleton, FirstAccessFromManyThreadsMakesOneInstance) {
+#if defined(__EMSCRIPTEN__)
+    GTEST_SKIP() << "the browser build runs one thread";
+#endif
     ProbeSlowToCreate::created = 0;
     std::vector<std::thread> threads;
     std::vector<ProbeSlowToCreate*> seen(8);
@@ -245,6 +248,9 @@ TEST(FixedSizedQueue, LoweredLimitAppliesAtTheNextEnqueue) {
 }
 
 TEST(FixedSizedQueue, FilledFromManyThreadsStaysWithinItsLimit) {
+#if defined(__EMSCRIPTEN__)
+    GTEST_SKIP() << "the browser build runs one thread";
+#endif
     FixedSizedQueue<std::string> q(100);
     std::atomic<bool> done{false};
     std::atomic<size_t> largestSeen{0};

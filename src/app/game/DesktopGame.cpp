@@ -22,9 +22,9 @@
 #include "platform/Tamber.h"
 #include "progression/GameFlowScenes.h"
 #include "progression/GameManager.h"
-#include "ui/GameUi.h"
 #include "render/gl/GlRenderer.h"
 #include "services/AudioManager.h"
+#include "ui/GameUi.h"
 
 namespace lf {
 namespace {
@@ -255,6 +255,10 @@ void DesktopGame::UpdateOverlay(double realSeconds) {
         fmt::format("UI quads {}, UI draw calls {}", s.uiQuads, s.uiBatches),
         fmt::format("live units {}", units),
     });
+}
+
+const RenderStats* DesktopGame::renderStats() const {
+    return renderer_ ? &renderer_->stats() : nullptr;
 }
 
 void DesktopGame::Render(int width, int height) {

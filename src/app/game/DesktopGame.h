@@ -13,6 +13,7 @@
 namespace lf {
 
 class GlRenderer;
+struct RenderStats;
 class LevelManager;
 class OpenAlAudio;
 class SimSession;
@@ -41,6 +42,8 @@ public:
     void Shutdown();
     // The player quit through the screens (the pause overlay's quit, confirmed).
     bool QuitRequested() const { return quitRequested_; }
+    // What the renderer drew in the last frame (null before Init).
+    const RenderStats* renderStats() const;
 
 private:
     bool StartWorld(std::string* error);

@@ -2,6 +2,7 @@
 // half-understood argument.
 #include "app/sim/SimOptions.h"
 
+#include "platform/CharConv.h"
 #include "platform/Time.h"
 #include "services/LocManager.h"
 
@@ -30,7 +31,7 @@ bool ParseInt(const std::string& text, int& out) {
 
 bool ParseDouble(const std::string& text, double& out) {
     const char* end = text.data() + text.size();
-    auto [p, ec] = std::from_chars(text.data(), end, out);
+    auto [p, ec] = FloatFromChars(text.data(), end, out);
     return ec == std::errc() && p == end && !text.empty() && std::isfinite(out);
 }
 

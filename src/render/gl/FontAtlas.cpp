@@ -1,13 +1,19 @@
 #include "render/gl/FontAtlas.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <sstream>
 
+#if LF_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
+#endif
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "platform/Json.h"
 #include "platform/Log.h"
+#include "platform/Resources.h"
 
 namespace lf {
 
@@ -23,8 +29,75 @@ FontAtlas::~FontAtlas() {
     if (impl_->library) FT_Done_FreeType(impl_->library);
 }
 
+namespace {
+
+std::string Lowered(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The font folder's index, read once: data/fonts/fonts.json, when the build ships one.
+const Json& FontFolderIndex() {
+    static const Json index = [] {
+        if (!Resources::Exists(std::string(FontAtlas::kFontFolder) + "/fonts.json")) return Json();
+        return Resources::LoadJson(std::string(FontAtlas::kFontFolder) + "/fonts.json").value_or(Json());
+    }();
+    return index;
+}
+
+}  // namespace
+
+FontFile FontAtlas::FindInFolder(const std::string& pattern, const Json& index, const std::string& folder) {
+    // "Family:lang=xx:bold": the family, then attributes.
+    std::string family, lang;
+    bool bold = false;
+    std::stringstream parts(pattern);
+    std::string part;
+    for (bool first = true; std::getline(parts, part, ':'); first = false) {
+        part = Lowered(part);
+        if (first)
+            family = part;
+        else if (part.rfind("lang=", 0) == 0)
+            lang = part.substr(5);
+        else if (part == "bold")
+            bold = true;
+    }
+    if (family.empty()) family = "sans-serif";
+    // Best face: the family named (its bold or regular cut as asked), else a face made for the language
+    // (as fontconfig answers "sans-serif:lang=ja" with a Japanese face), else the sans-serif face.
+    const Json* best = nullptr;
+    int bestScore = 0;
+    for (const Json& face : index["faces"].Items()) {
+        bool familyMatch = false, langMatch = false;
+        for (const Json& f : face["families"].Items()) familyMatch |= Lowered(f.AsString()) == family;
+        for (const Json& l : face["languages"].Items())
+            langMatch |= !lang.empty() && Lowered(l.AsString()) == lang;
+        const bool sans = [&] {
+            for (const Json& f : face["families"].Items())
+                if (f.AsString() == "sans-serif") return true;
+            return false;
+        }();
+        int score = familyMatch && family != "sans-serif" ? 300 : langMatch ? 200 : sans ? 100 : 0;
+        if (score == 0) continue;
+        if (face["bold"].AsBool() == bold) score += 10;
+        if (score > bestScore) best = &face, bestScore = score;
+    }
+    FontFile out;
+    if (!best) return out;
+    out.path = folder + "/" + (*best)["file"].AsString();
+    out.index = static_cast<int>((*best)["index"].AsInt());
+    out.exact = true;
+    return out;
+}
+
 FontFile FontAtlas::Find(const std::string& pattern) {
     FontFile out;
+    if (const Json& index = FontFolderIndex(); index.IsObject()) {
+        if (auto folder = Resources::Resolve(kFontFolder))
+            return FindInFolder(pattern, index, folder->string());
+        return out;
+    }
+#if LF_HAVE_FONTCONFIG
     if (!FcInit()) return out;
     FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
     if (!pat) return out;
@@ -41,6 +114,7 @@ FontFile FontAtlas::Find(const std::string& pattern) {
         FcPatternDestroy(match);
     }
     FcPatternDestroy(pat);
+#endif
     return out;
 }
 
@@ -63,7 +137,7 @@ bool FontAtlas::Init() {
         faces_.push_back(face);
     }
     if (faces_.empty()) {
-        Log::Error("Text: no font found through fontconfig; labels are not drawn");
+        Log::Error("Text: no font found (font folder or fontconfig); labels are not drawn");
         return false;
     }
     auto* first = static_cast<FT_Face>(faces_.front());

@@ -1,5 +1,5 @@
-// Glyphs for the text renderer: FreeType faces found through fontconfig (a Latin sans face, and the
-// CJK face for Chinese texts), rasterised on demand into one 8-bit atlas image that the GL backend
+// Glyphs for the text renderer: FreeType faces found through fontconfig or a font folder (a Latin sans face,
+// and the CJK face for Chinese texts), rasterised on demand into one 8-bit atlas image that the GL backend
 // uploads when it changes. The inline icons of <sprite=N> (0 coin, 1 crown) live in the same atlas.
 #pragma once
 
@@ -22,7 +22,12 @@ struct Glyph {
 struct FontFile {
     std::string path;
     int index = 0;
+    // The face was chosen for the pattern itself (a font folder's file): a face index a FontSpec forces
+    // (fontconfig's numbering of a system collection) does not apply to it.
+    bool exact = false;
 };
+
+class Json;
 
 class FontAtlas {
 public:
@@ -50,8 +55,15 @@ public:
     bool dirty() const { return dirty_; }
     void ClearDirty() { dirty_ = false; }
 
-    // fontconfig's best match for a pattern such as "sans-serif:bold" or "sans-serif:lang=zh-cn".
+    // The best font for a pattern such as "sans-serif:bold", "Noto Sans CJK JP:lang=ja" or
+    // "sans-serif:lang=zh-cn": from the data folder's fonts/ when it has an index (fonts.json, the
+    // browser build's subset fonts), else fontconfig's match.
     static FontFile Find(const std::string& pattern);
+    static constexpr const char* kFontFolder = "fonts";
+    // The choice within one font folder's index: {"faces": [{"file", "index", "families": [...],
+    // "languages": [...], "bold"}]}; the face of the family named, else one made for the pattern's
+    // language, else the "sans-serif" face, each preferring the asked weight.
+    static FontFile FindInFolder(const std::string& pattern, const Json& index, const std::string& folder);
 
 private:
     bool Place(int w, int h, int& x, int& y);

@@ -108,14 +108,14 @@ struct FreeTypeShaper::Impl {
         auto add = [&](const std::string& pattern, int forcedIndex) {
             FontFile file = FontAtlas::Find(pattern);
             if (file.path.empty()) return;
-            int i = OpenFace(file.path, forcedIndex >= 0 ? forcedIndex : file.index);
+            int i = OpenFace(file.path, forcedIndex >= 0 && !file.exact ? forcedIndex : file.index);
             if (i >= 0 && std::find(chain.faces.begin(), chain.faces.end(), i) == chain.faces.end())
                 chain.faces.push_back(i);
         };
         add(spec.language.empty() ? family : family + ":lang=" + spec.language, spec.faceIndex);
         add("sans-serif" + style, -1);
         add("sans-serif" + style + ":lang=" + cjk, -1);
-        if (chain.faces.empty()) Log::Errorf("Text: no font found through fontconfig for \"{}\"", family);
+        if (chain.faces.empty()) Log::Errorf("Text: no font found for \"{}\"", family);
         chains.push_back(std::move(chain));
         return chains.back();
     }

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <unordered_map>
 
-#include <epoxy/gl.h>
+#include "render/gl/GlApi.h"
 
 #include "platform/Log.h"
 #include "platform/Time.h"
@@ -437,8 +437,8 @@ std::string GlRenderer::glInfo() const {
 bool GlRenderer::Init() {
     Impl& I = *impl_;
     if (I.ready) return true;
-    I.desktop = epoxy_is_desktop_gl();
-    int version = epoxy_gl_version();
+    I.desktop = GlIsDesktop();
+    int version = GlVersion();
     if ((I.desktop && version < 33) || (!I.desktop && version < 30)) {
         Log::Errorf("Renderer: needs OpenGL 3.3 or OpenGL ES 3.0, the context offers {}.{}", version / 10,
                     version % 10);
@@ -747,7 +747,7 @@ std::vector<uint8_t> ReadBound(int width, int height) {
 
 std::vector<uint8_t> ReadWindowPixels(int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (epoxy_is_desktop_gl()) glReadBuffer(GL_BACK);
+    if (GlIsDesktop()) glReadBuffer(GL_BACK);
     return ReadBound(width, height);
 }
 

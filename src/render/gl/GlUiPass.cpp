@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include <epoxy/gl.h>
+#include "render/gl/GlApi.h"
 
 #include "platform/Log.h"
 #include "platform/ui/ITextShaper.h"
