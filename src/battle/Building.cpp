@@ -819,10 +819,11 @@ Routine Building::SpawnAvatar() {
             Log::Error("Building: the unit template has no Avatar");
             co_return;
         }
-        const LevelManager* lm = LevelManager::Instance();
+        LevelManager* lm = LevelManager::Instance();
         unit->Init(team, buildingType, this, to,
                    lm ? lm->GetAvatarCustomization(team) : AvatarCustomizaion{});
         ++avatarsSpawned;
+        if (lm) lm->NotifyUnitSent(team);
         co_await Wait(Random::Range(0.25f, 0.75f));
     }
 }

@@ -170,6 +170,10 @@ void LevelManager::OnPlayPressed(bool shouldPowerUpBuildings) {
     _cutsCount = 0;
     _usedFreeze = _usedGoldenTower = _usedPower = _usedFastForward = false;
     _totalInactivityTime = _totalTime = _ffTime = _currentInactivityTime = 0;
+    history.Reset();
+    _playClock = 0;
+    RecomputeTeamScores();
+    history.Sample(0, scoreMapping);
     PlayStarted.InvokePhase(PlayStartPhase::Hazards, this);
     PlayStarted.InvokePhase(PlayStartPhase::ConnectionWatch, this);
     _playStarted = true;
@@ -282,16 +286,12 @@ void LevelManager::LateUpdate() {
     }
 
     // Team totals, kept every frame: the HUD's share bar, the domination share and the simulator read them.
-    for (auto& [team, score] : scoreMapping) score = 0;
-    allBuildingsScore = 0;
-    for (auto& ref : _buildings) {
-        const Building* b = ref.Get();
-        if (!b || b->team == BuildingTeam::NONE) continue;
-        const int s = b->Score();
-        scoreMapping[b->team] += s;
-        allBuildingsScore += s;
-    }
+    RecomputeTeamScores();
     TeamScoresUpdated.Invoke(scoreMapping, allBuildingsScore);
+    if (_playStarted && !_gameFinished) {
+        _playClock += Time::deltaTime();
+        history.Sample(_playClock, scoreMapping);
+    }
 
     if (!cameraAnimated) {
         cameraAnimated = true;
@@ -318,6 +318,7 @@ void LevelManager::OnBuildingCaptured(Building* building, BuildingTeam oldTeam, 
     building->SetPowerUp(powerUpPlayerBuildings ? building->team == BuildingTeam::BLUE : false);
 
     if (_gameFinished) return;
+    history.CountCapture(building->team);
     if (CheckVictory()) {
         _gameFinished = true;
         if (RemoteConfigLoader::Get<RemoteConfigSettings>().crownCollection) building->TopUp();
@@ -327,6 +328,29 @@ void LevelManager::OnBuildingCaptured(Building* building, BuildingTeam oldTeam, 
         OnLevelFailed();
     }
     if (_gameFinished) SetAllBuildingsCanUpdate(false);
+}
+
+bool LevelManager::ShouldOfferFreeze() const {
+    if (showedFreeze || !_playStarted || _gameFinished) return false;
+    if (context.mode == EGameMode::BATTLE) return false;
+    if (context.mode == EGameMode::DAILY_CHALLENGE &&
+        !RemoteConfigLoader::Get<RemoteConfigSettings>().dailyChallengeAllowFreezeRv)
+        return false;
+    if (TimeElapsedSince(startTime) < 30) return false;
+    if (GetPlayerDominationPercentage() > 25) return false;
+    return Tamber::IsRewardedVideoAvailable();
+}
+
+void LevelManager::RecomputeTeamScores() {
+    for (auto& [team, score] : scoreMapping) score = 0;
+    allBuildingsScore = 0;
+    for (auto& ref : _buildings) {
+        const Building* b = ref.Get();
+        if (!b || b->team == BuildingTeam::NONE) continue;
+        const int s = b->Score();
+        scoreMapping[b->team] += s;
+        allBuildingsScore += s;
+    }
 }
 
 int LevelManager::CountBuildings(BuildingTeam team) const {
@@ -392,6 +416,8 @@ void LevelManager::FillOutcome(LevelResult result) {
 
 void LevelManager::OnLevelComplete() {
     const EGameMode mode = context.mode;
+    RecomputeTeamScores();
+    history.Close(_playClock, scoreMapping);
     if (RemoteConfigLoader::Get<ProgressionStarsConfig>().enabled)
         _lastStars = CalculateStars(_totalTime, _nbBuildingsLost);
     FillOutcome(LevelResult::Won);
@@ -484,6 +510,8 @@ bool LevelManager::UnitsCollectCoins() {
 }
 
 void LevelManager::OnLevelFailed() {
+    RecomputeTeamScores();
+    history.Close(_playClock, scoreMapping);
     FillOutcome(LevelResult::Lost);
     LevelEnded.InvokePhase(LevelEndPhase::Tutorials, _outcome);
     if (AudioManager* audio = AudioManager::Instance()) {
@@ -517,16 +545,19 @@ void LevelManager::FreezeOpponentBuildings() {
     for (auto& ref : _buildings) {
         Building* b = ref.Get();
         if (!b) continue;
-        if (b->team == BuildingTeam::BLUE)
+        if (b->team == BuildingTeam::BLUE) {
             b->TopUp();
-        else
+        } else if (!b->_freezeOrigins.count(Building::FreezeOrigin::POWER_UP)) {
             b->SetFreeze(true, Building::FreezeOrigin::POWER_UP);
+            _offerFrozen.push_back(ref);
+        }
     }
 }
 
 void LevelManager::UnfreezeBuildings() {
-    for (auto& ref : _buildings)
+    for (auto& ref : _offerFrozen)
         if (Building* b = ref.Get()) b->SetFreeze(false, Building::FreezeOrigin::POWER_UP);
+    _offerFrozen.clear();
 }
 
 void LevelManager::ResetCaptureInterstitialTime() {

@@ -16,6 +16,7 @@
 
 #include "battle/LevelContext.h"
 #include "battle/LevelOutcome.h"
+#include "battle/MatchHistory.h"
 #include "platform/Event.h"
 #include "platform/Object.h"
 #include "platform/PhasedEvent.h"
@@ -101,6 +102,8 @@ public:
     float _goldenTowerBoostTimeLeft = 0;
     float _goldenTowerNextHapticTime = 0;
     float _previousDisconnectedTimeScale = 1;  // the time scale found by the first Pause
+    // The match's team totals over time, captures and units sent (the result screens' chart).
+    MatchHistory history;
 
     // ---- what the level announces ------------------------------------------------------------------------
     // Raised when a level controller wakes: the features that take part in every level subscribe to its
@@ -208,12 +211,23 @@ public:
     // Whether a player's unit needs its collider now: only while line coins are left to pick up, so
     // levels without coins keep their units out of the physics world.
     static bool UnitsCollectCoins();
+    // The freeze offer may be made now: not yet made in this level, at least 30 s of play, the player
+    // holding at most a quarter of all units, a video to pay for it, and neither battle mode nor (unless
+    // the tuning allows it) a daily challenge. Asked after a capture, before the end is judged.
+    bool ShouldOfferFreeze() const;
+    // The freeze offer, accepted: the player's buildings are topped up and every other building is
+    // frozen. UnfreezeBuildings takes back exactly what the offer froze (a building frozen by the freeze
+    // power-up before stays frozen).
     void FreezeOpponentBuildings();
     void UnfreezeBuildings();
     void ResetCaptureInterstitialTime();
     // Link bookkeeping, called by Building.
     void NotifyLinked(Building* from, Building* to);
     void NotifyUnlinked(Building* from, Building* to);
+    // A building of this team sent a unit (the match history counts them).
+    void NotifyUnitSent(BuildingTeam team) { history.CountUnitSent(team); }
+    // Game time since play started (the match history's clock).
+    float PlayClock() const { return _playClock; }
 
     // ---- timers ------------------------------------------------------------------------------------
     void StartInactivityTimer();
@@ -243,6 +257,7 @@ private:
     void StopTimers();
     void FillOutcome(LevelResult result);
     int CountBuildings(BuildingTeam team) const;
+    void RecomputeTeamScores();
 
     int _coinsToCollect = 0;
     int _lastStars = -1;
@@ -254,6 +269,8 @@ private:
     LevelOutcome _outcome;
     double _activityLastStep = 0;
     std::vector<int> _captureSubscriptions;  // OnCaptured listener ids, same index as _buildings
+    float _playClock = 0;
+    std::vector<Ref<Building>> _offerFrozen;  // what the freeze offer froze
 };
 
 }  // namespace lf

@@ -41,6 +41,7 @@ struct State {
     // player and run
     std::optional<std::string> cohortOverride;
     bool china = false;
+    Tamber::VideoAnswer videoAnswer = Tamber::VideoAnswer::Completed;
     bool initialized = false;
     bool launchCounted = false;
     Event<> initFinished;
@@ -193,8 +194,20 @@ void Tamber::ShowInterstitial(const std::function<void()>& callback, bool, std::
     if (callback) callback();
 }
 
+bool Tamber::IsRewardedVideoAvailable() {
+    return S().videoAnswer != VideoAnswer::Unavailable;
+}
+
 void Tamber::ShowRewardedVideo(const std::function<void(bool)>& callback, std::string_view) {
-    if (callback) callback(true);
+    if (callback) callback(S().videoAnswer == VideoAnswer::Completed);
+}
+
+void Tamber::SetRewardedVideoAnswer(VideoAnswer answer) {
+    S().videoAnswer = answer;
+}
+
+Tamber::VideoAnswer Tamber::RewardedVideoAnswer() {
+    return S().videoAnswer;
 }
 
 void Tamber::OnRewardedVideoButtonShown(std::string_view) {}
@@ -364,6 +377,7 @@ void Tamber::Reset() {
     s.analyticsEvent.Clear();
     s.cohortOverride.reset();
     s.china = false;
+    s.videoAnswer = VideoAnswer::Completed;
     s.initialized = false;
     s.launchCounted = false;
     s.initFinished.Clear();

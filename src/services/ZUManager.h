@@ -1,7 +1,12 @@
-// Entry points of the publisher bridge glue used by a level: level start and end tracking. The bridge
-// glue fills them in (its analytics events and in-level advertisement loop); in this build both calls do
-// nothing.
+// Entry points of the publisher bridge glue used by a level: level start and end tracking, and whether
+// the bridge has an advertisement ready for a placement. The bridge glue fills them in (its analytics
+// events and in-level advertisement loop); in this build the tracking does nothing and a placement is
+// ready exactly when the advertising facade has a rewarded video.
 #pragma once
+
+#include <string_view>
+
+#include "platform/Tamber.h"
 
 namespace lf {
 
@@ -9,6 +14,11 @@ class ZUManager {
 public:
     static void TrackGameStart(int /*level*/) {}                  // does nothing in this build
     static void TrackGameEnd(bool /*success*/, int /*level*/) {}  // does nothing in this build
+    // A video of this placement can be shown now (the bridge's placement switches are not built: every
+    // placement is open).
+    static bool IsADReady(std::string_view /*placement*/, bool /*rewarded*/ = true) {
+        return Tamber::IsRewardedVideoAvailable();
+    }
 };
 
 }  // namespace lf

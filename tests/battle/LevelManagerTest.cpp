@@ -1,6 +1,9 @@
 // The level controller: victory and defeat, stars, events, totals and timers.
-#include "tutorial/FirstTimeTutorials.h"
 #include "battle/BattleFixture.h"
+#include "platform/Tamber.h"
+#include "platform/Time.h"
+#include "services/tuning/RemoteConfigSettings.h"
+#include "tutorial/FirstTimeTutorials.h"
 
 namespace lf {
 namespace {
@@ -209,6 +212,74 @@ TEST_F(LevelManagerTest, CapturedByPlayerLosesPowerUpFreeze) {
     EXPECT_TRUE(level()->UsedFreeze());
     CaptureWith(red, Unit(BuildingTeam::BLUE, BuildingType::REGULAR, blue, red));
     EXPECT_FALSE(red->Frozen());
+}
+
+// Taking back a refused freeze offer thaws what the offer froze and nothing else: a building the freeze
+// power-up (same origin) or an ice tornado froze before stays frozen.
+TEST_F(LevelManagerTest, UnfreezeTakesBackOnlyTheOffersFreeze) {
+    Add({0, 0, 0}, BuildingTeam::BLUE, 20);
+    Building* red = Add({6, 0, 0}, BuildingTeam::RED, 20);
+    Building* byPowerUp = Add({0, 0, 6}, BuildingTeam::RED, 20);
+    Building* byTornado = Add({6, 0, 6}, BuildingTeam::NONE, 20);
+    Begin();
+    byPowerUp->SetFreeze(true, Building::FreezeOrigin::POWER_UP);
+    byTornado->SetFreeze(true, Building::FreezeOrigin::ICE_TORNADO);
+    level()->FreezeOpponentBuildings();
+    EXPECT_TRUE(red->Frozen());
+    EXPECT_TRUE(byTornado->_freezeOrigins.count(Building::FreezeOrigin::POWER_UP));
+    level()->UnfreezeBuildings();
+    EXPECT_FALSE(red->Frozen());
+    EXPECT_TRUE(byPowerUp->Frozen()) << "the freeze power-up's freeze is not the offer's to take back";
+    EXPECT_TRUE(byTornado->Frozen());
+    EXPECT_FALSE(byTornado->_freezeOrigins.count(Building::FreezeOrigin::POWER_UP));
+}
+
+// The freeze offer's conditions, one changed at a time from a case where it is due: 30 s of play, the
+// player at 20 % of all units, a video, campaign mode.
+TEST_F(LevelManagerTest, FreezeOfferConditions) {
+    struct Case {
+        const char* what;
+        EGameMode mode;
+        float seconds;
+        int blueScore;  // against 40 for red: 10 is 20 %, 14 is 25.9 %
+        bool shownBefore;
+        Tamber::VideoAnswer video;
+        bool dailyAllowed;
+        bool due;
+    };
+    using V = Tamber::VideoAnswer;
+    const Case cases[] = {
+        {"due", EGameMode::CAMPAIGN, 31, 10, false, V::Completed, false, true},
+        {"before 30 s", EGameMode::CAMPAIGN, 28, 10, false, V::Completed, false, false},
+        {"over a quarter", EGameMode::CAMPAIGN, 31, 14, false, V::Completed, false, false},
+        {"at most once", EGameMode::CAMPAIGN, 31, 10, true, V::Completed, false, false},
+        {"no video", EGameMode::CAMPAIGN, 31, 10, false, V::Unavailable, false, false},
+        {"a failing video is still there", EGameMode::CAMPAIGN, 31, 10, false, V::Failed, false, true},
+        {"battle mode", EGameMode::BATTLE, 31, 10, false, V::Completed, true, false},
+        {"daily challenge", EGameMode::DAILY_CHALLENGE, 31, 10, false, V::Completed, false, false},
+        {"daily challenge allowed", EGameMode::DAILY_CHALLENGE, 31, 10, false, V::Completed, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        Tamber::Reset();
+        Clock::SetSimulated(DateTime{});
+        RemoteConfigSettings settings;
+        settings.dailyChallengeAllowFreezeRv = c.dailyAllowed;
+        RemoteConfigLoader::Set(settings);
+        Tamber::SetRewardedVideoAnswer(c.video);
+        Add({0, 0, 0}, BuildingTeam::BLUE, c.blueScore);
+        Add({6, 0, 0}, BuildingTeam::RED, 40);
+        level()->context.mode = c.mode;
+        Play();
+        level()->SetAllBuildingsCanUpdate(false);
+        level()->showedFreeze = c.shownBefore;
+        Run(c.seconds);
+        EXPECT_EQ(level()->ShouldOfferFreeze(), c.due);
+    }
+    Tamber::Reset();
+    Clock::SetReal();
 }
 
 TEST_F(LevelManagerTest, InactivityTimerCountsAfterItsDelay) {

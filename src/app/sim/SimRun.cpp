@@ -81,6 +81,27 @@ Json Vec(const Vector3& v) {
 
 }  // namespace
 
+Json MatchHistoryJson(const MatchHistory& history) {
+    // Teams by number, as the rest of the state names them.
+    auto perTeam = [](auto value) {
+        Json j = Json::Object();
+        for (BuildingTeam t :
+             {BuildingTeam::BLUE, BuildingTeam::RED, BuildingTeam::GREEN, BuildingTeam::YELLOW})
+            j.Set(std::to_string(static_cast<int>(t)), value(t));
+        return j;
+    };
+    Json points = Json::Array();
+    for (const MatchHistory::Point& p : history.points()) {
+        Json teams = Json::Array();
+        for (int s : p.scores) teams.Push(s);
+        points.Push(Json::FromMembers({{"t", Json(RoundTime(p.time))}, {"teams", teams}}));
+    }
+    return Json::FromMembers({{"interval", Json(static_cast<double>(history.interval()))},
+                              {"captures", perTeam([&](BuildingTeam t) { return history.Captures(t); })},
+                              {"unitsSent", perTeam([&](BuildingTeam t) { return history.UnitsSent(t); })},
+                              {"points", points}});
+}
+
 bool ReadGroundPoint(const Json& j, Vector3& out) {
     if (!j.IsArray() || j.size() != 2 || !j[0].IsNumber() || !j[1].IsNumber()) return false;
     out = {static_cast<float>(j[0].AsFloat()), 0, static_cast<float>(j[1].AsFloat())};
@@ -579,6 +600,7 @@ Json SimSession::State() const {
                                           {"cuts", lm ? lm->CutsCount() : 0},
                                           {"buildingsLost", lm ? lm->nbBuildingsLost() : 0},
                                           {"totalTime", Json(lm ? lm->totalTime() : 0.0f)}}));
+    state.Set("history", lm ? MatchHistoryJson(lm->history) : Json());
     return state;
 }
 

@@ -14,6 +14,8 @@
 
 namespace lf {
 
+class MatchHistory;
+
 struct SimResult {
     int exitCode = 0;    // 0 finished (any result), 3 a level, tuning or actions file that cannot be used
     std::string error;   // for exit code 3: "<file>: <problem>"
@@ -82,6 +84,10 @@ std::optional<std::vector<SimAction>> ParseActions(const std::string& path, std:
 // Applies a tuning override file over the shipped tuning.
 bool ApplyTuning(const std::string& path, std::string* error);
 bool ReadGroundPoint(const Json& j, Vector3& out);
+
+// The match history as the state document gives it: {"interval", "captures": {team: n},
+// "unitsSent": {team: n}, "points": [{"t", "teams": [blue, red, green, yellow]}]}.
+Json MatchHistoryJson(const MatchHistory& history);
 
 // The state document as the simulator writes it (see the simulator's usage).
 std::string DumpSimState(const Json& state);
