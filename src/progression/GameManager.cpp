@@ -45,6 +45,7 @@ void GameManager::ResetShared() {
     EventOnLevelSkipped.Clear();
     EventOnLevelFail.Clear();
     EventOnGameModeChanged.Clear();
+    EventOnPlayStarted.Clear();
 }
 
 // ---- lifecycle ------------------------------------------------------------------------------------------
@@ -313,6 +314,7 @@ void GameManager::StartPlay(LevelManager* level) {
     shouldStartGameWithPowerup = false;
     s_HasRestart = false;
     s_HasRetry = false;
+    EventOnPlayStarted.Invoke(level);
 }
 
 void GameManager::LoadLevelScene(const std::string& name) {

@@ -16,8 +16,10 @@
 #include "platform/ui/UiRect.h"
 #include "progression/GameManager.h"
 #include "ui/BaseScreenUi.h"
+#include "ui/HudUi.h"
 #include "ui/NoticeUi.h"
 #include "ui/PauseUi.h"
+#include "ui/ResultSequence.h"
 
 namespace lf {
 
@@ -36,6 +38,8 @@ void GameUi::Awake() {
     screens->Stretch();
     screensParent = screens;
     RegisterGameScreens();
+    // The HUD and the result screens around every level the game flow plays.
+    gameObject().AddComponent<ResultSequence>();
     Ref<GameUi> self = this;
     _keyListener = Input::OnKey().Add([self](const KeyEvent& k) {
         if (GameUi* ui = self.Get()) ui->OnKey(k);
@@ -83,6 +87,7 @@ void GameUi::RegisterGameScreens() {
     _screenDatas.m_Screens.push_back({PauseUi::kScreenClass, PauseUi::Template(), {}});
     _screenDatas.m_Screens.push_back({ConfirmUi::kScreenClass, ConfirmUi::Template(), {}});
     _screenDatas.m_Screens.push_back({NoticeUi::kScreenClass, NoticeUi::Template(), {}});
+    _screenDatas.m_Screens.push_back({HudUi::kScreenClass, HudUi::Template(), {}});
 }
 
 BaseScreenUi* GameUi::GetOrCreateScreen(const std::string& screenClass) {
@@ -247,10 +252,12 @@ Json GameUi::DumpScreens() const {
             buttons.Push(Json::FromMembers(
                 {{"id", b->id}, {"text", buttonTexts[i]}, {"interactable", b->IsInteractable()}}));
         }
-        screens.Push(Json::FromMembers({{"class", std::string(s->ScreenClass())},
+        Json entry = Json::FromMembers({{"class", std::string(s->ScreenClass())},
                                         {"alpha", Json(static_cast<double>(s->Alpha()))},
                                         {"texts", texts},
-                                        {"buttons", buttons}}));
+                                        {"buttons", buttons}});
+        if (Json state = s->DumpState(); !state.IsNull()) entry.Set("state", std::move(state));
+        screens.Push(std::move(entry));
     }
     return screens;
 }
