@@ -31,6 +31,9 @@ public:
     // The back key reached this popup: close it (the default) or do what back means here.
     virtual void OnBack() { Show(false, true); }
 
+    // The button that leads on from this screen (a result screen's continue), or "" for none: the
+    // simulator's "forward" presses it.
+    virtual std::string ForwardButtonId() const { return {}; }
     // What the screen shows beyond its texts and buttons (fills, amounts), for the simulator's dump; null
     // when there is nothing more.
     virtual Json DumpState() const { return Json(); }

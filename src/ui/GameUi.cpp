@@ -19,6 +19,8 @@
 #include "ui/HudUi.h"
 #include "ui/NoticeUi.h"
 #include "ui/PauseUi.h"
+#include "ui/ResultCounters.h"
+#include "ui/ResultScreens.h"
 #include "ui/ResultSequence.h"
 
 namespace lf {
@@ -88,6 +90,16 @@ void GameUi::RegisterGameScreens() {
     _screenDatas.m_Screens.push_back({ConfirmUi::kScreenClass, ConfirmUi::Template(), {}});
     _screenDatas.m_Screens.push_back({NoticeUi::kScreenClass, NoticeUi::Template(), {}});
     _screenDatas.m_Screens.push_back({HudUi::kScreenClass, HudUi::Template(), {}});
+    _screenDatas.m_Screens.push_back(
+        {CampaignModeLevelCompleteUi::kScreenClass, CampaignModeLevelCompleteUi::Template(), {}});
+    _screenDatas.m_Screens.push_back(
+        {BattleModeLevelCompleteUi::kScreenClass, BattleModeLevelCompleteUi::Template(), {}});
+    _screenDatas.m_Screens.push_back({GameOverUi::kScreenClass, GameOverUi::Template(), {}});
+    _screenDatas.m_Screens.push_back(
+        {CoinContainerUi::kScreenClass, CoinContainerUi::Template(CurrencyType::Coins), {}});
+    _screenDatas.m_Screens.push_back(
+        {CoinContainerUi::kCrownScreenClass, CoinContainerUi::Template(CurrencyType::Crowns), {}});
+    _screenDatas.m_Screens.push_back({UIFloatText::kScreenClass, UIFloatText::Template(), {}});
 }
 
 BaseScreenUi* GameUi::GetOrCreateScreen(const std::string& screenClass) {

@@ -167,11 +167,24 @@ std::optional<std::vector<SimAction>> ParseActions(const std::string& path, std:
             if (!a["building"].IsInt())
                 return fail(fmt::format("{}: \"{}\" needs an integer building id \"building\"", at, op));
             act.from = act.to = static_cast<int>(a["building"].AsInt());
-        } else if (op == "tap") {
-            if (!a["button"].IsString() || a["button"].AsString().empty())
+        } else if (op == "tap" || op == "forward") {
+            if (op == "tap" && (!a["button"].IsString() || a["button"].AsString().empty()))
                 return fail(at + ": \"tap\" needs the button's id, \"button\"");
-            act.op = SimAction::Op::Tap;
-            act.name = a["button"].AsString();
+            act.op = op == "tap" ? SimAction::Op::Tap : SimAction::Op::Forward;
+            if (op == "tap") act.name = a["button"].AsString();
+            // A forward tap always waits for its button; a tap waits when told to.
+            act.wait = op == "forward";
+            if (a.Contains("wait")) {
+                if (!a["wait"].IsBool()) return fail(at + ": \"wait\" must be true or false");
+                act.wait = a["wait"].AsBool();
+            }
+            if (a.Contains("after")) {
+                if (!a["after"].IsNumber() || !std::isfinite(a["after"].AsFloat()) ||
+                    a["after"].AsFloat() < 0)
+                    return fail(at + ": \"after\" must be a number of seconds, 0 or more");
+                act.after = a["after"].AsFloat();
+                act.wait = true;
+            }
         } else if (op == "key") {
             const std::string key = a["key"].IsString() ? a["key"].AsString() : std::string();
             if (key != "escape" && key != "p") return fail(at + ": \"key\" must be \"escape\" or \"p\"");
@@ -180,10 +193,11 @@ std::optional<std::vector<SimAction>> ParseActions(const std::string& path, std:
         } else if (op.empty()) {
             return fail(at + ": \"op\" is missing");
         } else {
-            return fail(fmt::format(
-                "{}: unknown op \"{}\" (connect, disconnect, drag, swipe, press, move, release, freeze, unfreeze, "
-                "tap, key)",
-                at, op));
+            return fail(
+                fmt::format("{}: unknown op \"{}\" (connect, disconnect, drag, swipe, press, move, release, "
+                            "freeze, unfreeze, "
+                            "tap, forward, key)",
+                            at, op));
         }
         actions.push_back(std::move(act));
     }
@@ -240,6 +254,7 @@ struct SimSession::Impl {
     std::vector<std::string> events;
     int analyticsListener = 0;
     std::string deferredError;  // found while stepping (the loader refused the level)
+    SimWaitingTaps waitingTaps;
 
     struct PendingPointer {
         uint64_t frame;
@@ -326,7 +341,13 @@ struct SimSession::Impl {
                 QueuePointer(frames, T::Up, a.points.front());
                 break;
             case Op::Tap:
-                SimTap(a.name, [this](Json e) { Record(std::move(e)); });
+                if (a.wait)
+                    waitingTaps.Add(a.name, a.after);
+                else
+                    SimTap(a.name, [this](Json e) { Record(std::move(e)); });
+                break;
+            case Op::Forward:
+                waitingTaps.Add({}, a.after);
                 break;
             case Op::Key:
                 Input::PushKey(a.name == "escape" ? Key::Back : Key::Pause);
@@ -427,6 +448,7 @@ void ResetHeadlessWorld(const SimOptions& opts, bool openStore) {
     Audio::SetBackend(std::make_unique<NullAudioBackend>());
     Haptics::SetBackend(std::make_unique<NullHaptics>());
     Camera::SetScreenSize({1080, 1920});
+    Tamber::SetRewardedVideoAnswer(opts.videos);
     DateTime start;
     Clock::ParseDate(opts.now.empty() ? kStartDate : opts.now.c_str(), start);
     Clock::SetSimulated(start);
@@ -501,6 +523,7 @@ void SimSession::Step() {
             s.Fire(s.actions[s.nextAction++]);
     }
     s.PushDuePointers();
+    if (!s.waitingTaps.Empty()) s.waitingTaps.Step(s.Now(), [&s](Json e) { s.Record(std::move(e)); });
     Engine::Get().Tick(s.opts.dt);
     ++s.frames;
     // The level is built on the first frame; a loader failure ends the run before play.

@@ -71,12 +71,27 @@ private:
 
 // One timed player action of an actions file (see the simulator's usage).
 struct SimAction {
-    enum class Op { Connect, Disconnect, Drag, Swipe, Press, Move, Release, Freeze, Unfreeze, Tap, Key };
+    enum class Op {
+        Connect,
+        Disconnect,
+        Drag,
+        Swipe,
+        Press,
+        Move,
+        Release,
+        Freeze,
+        Unfreeze,
+        Tap,
+        Key,
+        Forward
+    };
     double t = 0;
     Op op = Op::Connect;
     int from = 0, to = 0;
     std::vector<Vector3> points;  // ground points (y = 0)
     std::string name;             // Tap: the button id; Key: "escape" or "p"
+    bool wait = false;            // Tap, Forward: wait for the button, then tap `after` seconds later
+    double after = 0;
 };
 
 // Reads an actions file; on a bad file nothing, with *error naming the file, the action and the problem.

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/Json.h"
 
@@ -22,5 +23,27 @@ int SubscribeScreenEvents(SimRecord record);
 Json DumpScreens();
 // Releases of taps pressed on an earlier frame are due: the simulator calls this before each step.
 void SimReleaseTaps();
+// Whether a tap on the button would land now (shown, usable, not covered).
+bool SimTappable(const std::string& buttonId);
+// The button that leads on from the topmost shown screen that has one (a result screen), or "".
+std::string SimForwardButton();
+
+// Taps that wait for their button: each one taps `after` seconds after the first frame its button could
+// be tapped. An empty id means the forward button of whatever screen is on top then.
+class SimWaitingTaps {
+public:
+    void Add(std::string buttonId, double after);
+    // Called before each frame with the simulated time.
+    void Step(double now, const SimRecord& record);
+    bool Empty() const { return pending_.empty(); }
+
+private:
+    struct Pending {
+        std::string id;
+        double after = 0;
+        double readySince = -1;
+    };
+    std::vector<Pending> pending_;
+};
 
 }  // namespace lf

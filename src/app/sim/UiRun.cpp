@@ -5,9 +5,12 @@
 
 #include <fmt/format.h>
 
+#include "ai/AutoplayPlayer.h"
 #include "app/sim/SimUi.h"
 #include "battle/Building.h"
 #include "battle/LevelManager.h"
+#include "economy/Rewards.h"
+#include "levels/LevelScene.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
@@ -58,8 +61,25 @@ int SimRunUi(const SimOptions& opts, SimResult& out) {
         events.push_back(line.Dump());
     };
 
-    // Boot as the desktop game does.
+    // Boot as the desktop game does (with the computer on the player's side when asked).
     GameFlowScenes::Register();
+    if (opts.autoplay)
+        GameFlowScenes::SetLevelSceneBuilder([](const LevelRequest& r) {
+            BuildLevelScene(r);
+            GameObject::Create("Autoplay")->AddComponent<AutoplayPlayer>();
+        });
+    const int analyticsListener = Tamber::OnAnalyticsEvent().Add([&](const AnalyticsEvent& e) {
+        Json props = Json::Object();
+        for (const auto& [k, v] : e.properties) props.Set(k, v.ToJson());
+        Json providers = Json::Array();
+        for (const auto& p : e.providers) providers.Push(p);
+        record(Json::FromMembers(
+            {{"event", "analytics"}, {"name", e.name}, {"providers", providers}, {"properties", props}}));
+    });
+    const int minigameListener = EconomyBridge::MinigameRequested.Add([&](const std::string& placement,
+                                                                          const std::string& minigame) {
+        record(Json::FromMembers({{"event", "minigame"}, {"placement", placement}, {"minigame", minigame}}));
+    });
     Tamber::Initialize();
     GameObject* audio = GameObject::Create("AudioManager");
     GameObject::DontDestroyOnLoad(audio);
@@ -88,13 +108,22 @@ int SimRunUi(const SimOptions& opts, SimResult& out) {
     };
     const uint64_t maxFrames = static_cast<uint64_t>(std::ceil(opts.seconds / opts.dt - 1e-9));
     size_t next = 0;
+    SimWaitingTaps waiting;
     while (frames < maxFrames) {
         SimReleaseTaps();
         while (next < actions.size() && actions[next].t <= now() + 1e-9) {
             const SimAction& a = actions[next++];
             using Op = SimAction::Op;
             switch (a.op) {
-                case Op::Tap: SimTap(a.name, record); break;
+                case Op::Tap:
+                    if (a.wait)
+                        waiting.Add(a.name, a.after);
+                    else
+                        SimTap(a.name, record);
+                    break;
+                case Op::Forward:
+                    waiting.Add({}, a.after);
+                    break;
                 case Op::Key: Input::PushKey(a.name == "escape" ? Key::Back : Key::Pause); break;
                 case Op::Press: Input::Push({PointerEvent::Type::Down, 0, screenPoint(a.points.front())}); break;
                 case Op::Move: Input::Push({PointerEvent::Type::Move, 0, screenPoint(a.points.front())}); break;
@@ -105,6 +134,7 @@ int SimRunUi(const SimOptions& opts, SimResult& out) {
                     break;
             }
         }
+        if (!waiting.Empty()) waiting.Step(now(), record);
         Engine::Get().Tick(opts.dt);
         ++frames;
     }
@@ -124,12 +154,19 @@ int SimRunUi(const SimOptions& opts, SimResult& out) {
                      : Json()},
         {"timeScale", Json(static_cast<double>(Time::timeScale()))},
         {"gameSpeed", Json(static_cast<double>(GameManager::GameSpeed()))},
-        {"progress", Json::FromMembers({{"LevelProgress", gm ? gm->LevelProgress() : PrefsKeys::CurrentLevel.Get()},
-                                        {"Coins", gm ? gm->Coins() : PrefsKeys::Coins.Get()}})},
+        {"progress",
+         Json::FromMembers({{"LevelProgress", gm ? gm->LevelProgress() : PrefsKeys::CurrentLevel.Get()},
+                            {"Coins", gm ? gm->Coins() : PrefsKeys::Coins.Get()},
+                            {"Crowns", gm ? gm->Crowns() : PrefsKeys::Crowns.Get()},
+                            {"CurrentWinStreak", PrefsKeys::CurrentWinStreak.Get()}})},
+        {"history", lm ? MatchHistoryJson(lm->history) : Json()},
         {"screens", out.screens},
     });
     GameUi::ScreenShownChanged.Remove(screenListener);
     LevelManager::Created.Remove(levelListener);
+    Tamber::OnAnalyticsEvent().Remove(analyticsListener);
+    EconomyBridge::MinigameRequested.Remove(minigameListener);
+    GameFlowScenes::SetLevelSceneBuilder(nullptr);
     Engine::Reset();
     Clock::SetReal();
     Tamber::SetClock(nullptr);
