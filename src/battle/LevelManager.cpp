@@ -20,11 +20,13 @@
 #include "platform/Tamber.h"
 #include "services/AudioManager.h"
 #include "services/Tuning.h"
-#include "services/tuning/RemoteConfigSettings.h"
-#include "services/tuning/GoldenTowerConfig.h"
-#include "services/tuning/FinishConditionFasterConfig.h"
-#include "services/tuning/ProgressionStarsConfig.h"
 #include "services/ZUManager.h"
+#include "services/tuning/FSDuringGameplayConfig.h"
+#include "services/tuning/FinishConditionFasterConfig.h"
+#include "services/tuning/GoldenTowerConfig.h"
+#include "services/tuning/IncrementalConfig.h"
+#include "services/tuning/ProgressionStarsConfig.h"
+#include "services/tuning/RemoteConfigSettings.h"
 #include "util/ExtensionMethodsList.h"
 
 namespace lf {
@@ -154,6 +156,10 @@ void LevelManager::OnPlayPressed(bool shouldPowerUpBuildings) {
     startTime = lastCaptureInterstitialTime = Clock::Now();
     StartActivityTimer();
     if (AudioManager* audio = AudioManager::Instance()) audio->PlayLevelSong(context.mode);
+    // The start boosts: the start power-up (paid by a video) and the start-floor upgrade.
+    if (shouldPowerUpBuildings) StartRoutine(IStartPowerUp());
+    if (RemoteConfigLoader::Get<IncrementalConfig>().enabled && context.startFloorsAmount >= 0)
+        StartRoutine(IStartFloors());
 
     for (auto& ref : bots)
         if (LevelBot* bot = ref.Get()) bot->Init();
@@ -297,6 +303,91 @@ void LevelManager::LateUpdate() {
         cameraAnimated = true;
         if (GameCamera* cam = gameCamera.Get()) cam->AnimateIntoPos(context.cameraHandOver.get());
     }
+
+    // Timed in-level interstitials.
+    if (_playStarted && !_gameFinished && RemoteConfigLoader::Get<FSDuringGameplayConfig>().IsEnabled) {
+        // The time keeps adding up while no interstitial is available.
+        timeSinceLastAd += Time::deltaTime();
+        if (TimedInterstitialDue()) {
+            willShowCaptureInterstitial = true;
+            timeSinceLastAd = 0;
+            ShowGameplayInterstitial("timed_gameplay_interstitial");
+        }
+    }
+}
+
+// ---- start boosts and in-level interstitials ------------------------------------------------------
+
+Routine LevelManager::IStartPowerUp() {
+    co_await Wait(1);
+    if (AudioManager* audio = AudioManager::Instance()) audio->PlayPowerUp();
+    for (auto& ref : _buildings)
+        if (Building* b = ref.Get(); b && b->team == BuildingTeam::BLUE)
+            b->SetPowerUp(powerUpPlayerBuildings);
+    co_await Wait(1.5);
+    AudioManager* audio = AudioManager::Instance();
+    if (audio) audio->HoldMusicSilent();
+    Ref<LevelManager> self = this;
+    Ref<AudioManager> audioRef = audio;
+    Tamber::ShowRewardedVideo(
+        [self, audioRef](bool completed) {
+            if (AudioManager* a = audioRef.Get()) a->ReleaseMusicSilent();
+            LevelManager* lm = self.Get();
+            if (!lm) return;
+            lm->lastCaptureInterstitialTime = Clock::Now();
+            if (completed) return;
+            // Not watched to the end: the boost is taken back.
+            lm->powerUpPlayerBuildings = false;
+            for (auto& ref : lm->_buildings)
+                if (Building* b = ref.Get(); b && b->team == BuildingTeam::BLUE) b->SetPowerUp(false);
+        },
+        "home_mfzs");
+}
+
+Routine LevelManager::IStartFloors() {
+    co_await Wait(1);
+    int n = context.startFloorsAmount;
+    if (n <= 0) co_return;
+    if (AudioManager* audio = AudioManager::Instance()) audio->PlayPowerUp();
+    while (n > 0) {
+        for (auto& ref : _buildings)
+            if (Building* b = ref.Get(); b && b->team == BuildingTeam::BLUE) b->GrowStartSize(1);
+        Haptics::Light();
+        co_await Wait(Random::Range(0.1f, 0.2f));
+        --n;
+    }
+}
+
+bool LevelManager::TimedInterstitialDue() const {
+    const auto& cfg = RemoteConfigLoader::Get<FSDuringGameplayConfig>();
+    return cfg.IsEnabled && timeSinceLastAd >= cfg.SecondsBetweenAds && Tamber::IsInterstitialAvailable() &&
+           !freezeOfferShowing && !willShowCaptureInterstitial &&
+           context.levelProgress >= cfg.DontShowAdBeforeLevel;
+}
+
+bool LevelManager::CaptureInterstitialDue() const {
+    if (RemoteConfigLoader::Get<FSDuringGameplayConfig>().IsEnabled) return false;
+    const float d = GetPlayerDominationPercentage();
+    return d > 10 && d < 90 && Tamber::IsInterstitialAvailable() && !freezeOfferShowing &&
+           TimeElapsedSince(lastCaptureInterstitialTime) >= 75 && !willShowCaptureInterstitial &&
+           !context.isTutorial;
+}
+
+void LevelManager::ShowGameplayInterstitial(const std::string& tag) {
+    AudioManager* audio = AudioManager::Instance();
+    if (audio) audio->HoldMusicSilent();
+    ++_gameplayInterstitials;
+    Ref<LevelManager> self = this;
+    Ref<AudioManager> audioRef = audio;
+    Tamber::ShowInterstitial(
+        [self, audioRef] {
+            if (AudioManager* a = audioRef.Get()) a->ReleaseMusicSilent();
+            if (LevelManager* lm = self.Get()) {
+                lm->lastCaptureInterstitialTime = Clock::Now();
+                lm->willShowCaptureInterstitial = false;
+            }
+        },
+        false, tag);
 }
 
 // ---- captures and the end ------------------------------------------------------------------------------
@@ -327,7 +418,12 @@ void LevelManager::OnBuildingCaptured(Building* building, BuildingTeam oldTeam, 
         _gameFinished = true;
         OnLevelFailed();
     }
-    if (_gameFinished) SetAllBuildingsCanUpdate(false);
+    if (_gameFinished) {
+        SetAllBuildingsCanUpdate(false);
+    } else if (CaptureInterstitialDue()) {
+        willShowCaptureInterstitial = true;
+        ShowGameplayInterstitial("capture_interstitial");
+    }
 }
 
 bool LevelManager::ShouldOfferFreeze() const {

@@ -221,6 +221,21 @@ public:
     void FreezeOpponentBuildings();
     void UnfreezeBuildings();
     void ResetCaptureInterstitialTime();
+    // The HUD's freeze offer is on screen (the HUD says so; in-level interstitials wait for it).
+    bool freezeOfferShowing = false;
+
+    // ---- in-level interstitials (never available on this edition; the rules stand) ---------------------
+    // Timed: with FSDuringGameplayConfig on, one every SecondsBetweenAds of game time from the campaign
+    // level DontShowAdBeforeLevel on. Capture: with it off, after a capture that did not end the level,
+    // while the player holds more than 10 % and less than 90 % of all units, at least 75 s after the last
+    // one (or play start), and not on a tutorial level. Neither comes while the freeze offer shows or
+    // another one is under way.
+    bool TimedInterstitialDue() const;
+    bool CaptureInterstitialDue() const;
+    // Silences the music, shows the interstitial; when it closes the music comes back and the capture
+    // clock starts again.
+    void ShowGameplayInterstitial(const std::string& tag);
+    int GameplayInterstitialsShown() const { return _gameplayInterstitials; }
     // Link bookkeeping, called by Building.
     void NotifyLinked(Building* from, Building* to);
     void NotifyUnlinked(Building* from, Building* to);
@@ -253,6 +268,8 @@ private:
     Routine IDelayedInit();
     Routine IActivityTimer();
     Routine IInactivityTimer();
+    Routine IStartPowerUp();
+    Routine IStartFloors();
     void FoldInactivity();
     void StopTimers();
     void FillOutcome(LevelResult result);
@@ -270,6 +287,7 @@ private:
     double _activityLastStep = 0;
     std::vector<int> _captureSubscriptions;  // OnCaptured listener ids, same index as _buildings
     float _playClock = 0;
+    int _gameplayInterstitials = 0;
     std::vector<Ref<Building>> _offerFrozen;  // what the freeze offer froze
 };
 

@@ -42,6 +42,7 @@ struct State {
     std::optional<std::string> cohortOverride;
     bool china = false;
     Tamber::VideoAnswer videoAnswer = Tamber::VideoAnswer::Completed;
+    bool interstitialAvailable = false;
     bool initialized = false;
     bool launchCounted = false;
     Event<> initFinished;
@@ -192,6 +193,14 @@ Json AnalyticsEvent::ToJson() const {
 
 void Tamber::ShowInterstitial(const std::function<void()>& callback, bool, std::string_view) {
     if (callback) callback();
+}
+
+bool Tamber::IsInterstitialAvailable() {
+    return S().interstitialAvailable;
+}
+
+void Tamber::SetInterstitialAvailable(bool available) {
+    S().interstitialAvailable = available;
 }
 
 bool Tamber::IsRewardedVideoAvailable() {
@@ -378,6 +387,7 @@ void Tamber::Reset() {
     s.cohortOverride.reset();
     s.china = false;
     s.videoAnswer = VideoAnswer::Completed;
+    s.interstitialAvailable = false;
     s.initialized = false;
     s.launchCounted = false;
     s.initFinished.Clear();

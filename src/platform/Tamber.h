@@ -78,7 +78,9 @@ class Tamber {
 public:
     // ---- advertisements: this edition's answers ------------------------------------------------------
     static void ShowBanner() {}
-    static bool IsInterstitialAvailable() { return false; }
+    static bool IsInterstitialAvailable();
+    // Tests: full-screen advertisements can be made available (they close at once when shown).
+    static void SetInterstitialAvailable(bool available);
     // The callback runs when the advertisement closes; no advertisement is shown, so it runs at once.
     static void ShowInterstitial(const std::function<void()>& callback, bool ignoreConditions,
                                  std::string_view placement);

@@ -314,13 +314,16 @@ bool HudUi::IsCenteredLevelCompleteShown() const {
 
 void HudUi::ShowFreezeButton(bool show) {
     UiRect* offer = _freezeOffer.Get();
+    LevelManager* level = LevelManager::Instance();
     if (!show) {
         _freezeFill.Kill();
         _freezeColor.Kill();
         if (offer) offer->gameObject().SetActive(false);
+        if (level) level->freezeOfferShowing = false;
         return;
     }
     if (!ZUManager::IsADReady(kFreezePlacement, true) || !offer) return;
+    if (level) level->freezeOfferShowing = true;
     if (AudioManager* audio = AudioManager::Instance()) audio->PlayFreeze();
     offer->gameObject().SetActive(true);
     UiImage* timer = _freezeTimer.Get();

@@ -2,6 +2,9 @@
 #include "battle/BattleFixture.h"
 #include "platform/Tamber.h"
 #include "platform/Time.h"
+#include "services/AudioManager.h"
+#include "services/tuning/FSDuringGameplayConfig.h"
+#include "services/tuning/IncrementalConfig.h"
 #include "services/tuning/RemoteConfigSettings.h"
 #include "tutorial/FirstTimeTutorials.h"
 
@@ -280,6 +283,135 @@ TEST_F(LevelManagerTest, FreezeOfferConditions) {
     }
     Tamber::Reset();
     Clock::SetReal();
+}
+
+// The start power-up: the player's buildings grow twice as fast a second into play and the video comes
+// 1.5 s later; one not watched to the end takes the boost back (also from buildings captured later).
+TEST_F(LevelManagerTest, StartPowerUpIsTakenBackWhenItsVideoFails) {
+    for (Tamber::VideoAnswer answer : {Tamber::VideoAnswer::Completed, Tamber::VideoAnswer::Failed}) {
+        const bool watched = answer == Tamber::VideoAnswer::Completed;
+        SCOPED_TRACE(watched ? "watched" : "failed");
+        TearDown();
+        SetUp();
+        Tamber::Reset();
+        Tamber::SetRewardedVideoAnswer(answer);
+        auto* audio = GameObject::Create("AudioManager")->AddComponent<AudioManager>();
+        Building* blue = Add({0, 0, 0}, BuildingTeam::BLUE, 20);
+        Building* red = Add({6, 0, 0}, BuildingTeam::RED, 20);
+        Begin();
+        level()->OnPlayPressed(true);
+        Run(0.9f);
+        EXPECT_FLOAT_EQ(blue->powerUpMultiplier, 1) << "not before a second";
+        Run(0.2f);
+        EXPECT_GT(blue->powerUpMultiplier, 1);
+        EXPECT_FLOAT_EQ(red->powerUpMultiplier, 1);
+        Run(1.5f);
+        EXPECT_EQ(level()->powerUpPlayerBuildings, watched);
+        EXPECT_EQ(blue->powerUpMultiplier > 1, watched);
+        EXPECT_FALSE(audio->IsMusicHeldSilent()) << "the music came back after the video";
+    }
+    Tamber::Reset();
+}
+
+// The start floors: one floor at a time on every player building, as many as the upgrade gives; none while
+// no upgrade controller gives an amount.
+TEST_F(LevelManagerTest, StartFloorsGrowThePlayersBuildingsOneFloorAtATime) {
+    for (int amount : {-1, 0, 3}) {
+        SCOPED_TRACE(amount);
+        TearDown();
+        SetUp();
+        IncrementalConfig inc;
+        inc.enabled = true;
+        RemoteConfigLoader::Set(inc);
+        Building* blue = Add({0, 0, 0}, BuildingTeam::BLUE, 20);
+        Building* red = Add({6, 0, 0}, BuildingTeam::RED, 20);
+        level()->context.startFloorsAmount = amount;
+        Begin();
+        level()->OnPlayPressed(false);
+        level()->SetAllBuildingsCanUpdate(false);
+        const int before = blue->Score();
+        Run(1.05f);
+        EXPECT_EQ(blue->Score() - before, amount > 0 ? 1 : 0) << "the first floor a second in";
+        Run(1);
+        EXPECT_EQ(blue->Score() - before, std::max(amount, 0));
+        EXPECT_EQ(red->Score(), 20);
+    }
+}
+
+// The in-level interstitial rules (no interstitial is ever available on this edition: the test makes one
+// available to see when the rules would show it).
+TEST_F(LevelManagerTest, CaptureInterstitialTimingRules) {
+    Tamber::Reset();
+    Clock::SetSimulated(DateTime{});
+    Tamber::SetInterstitialAvailable(true);
+    RemoteConfigSettings settings;
+    settings.coinsOnLevels = false;
+    RemoteConfigLoader::Set(settings);
+    Building* blue = Add({0, 0, 0}, BuildingTeam::BLUE, 30);
+    Add({6, 0, 0}, BuildingTeam::RED, 30);
+    Building* neutral = Add({0, 0, 6}, BuildingTeam::NONE, 5);
+    Play();
+    level()->SetAllBuildingsCanUpdate(false);
+    auto capture = [&] {
+        const BuildingTeam old = neutral->team;
+        neutral->SetTeam(old == BuildingTeam::BLUE ? BuildingTeam::NONE : BuildingTeam::BLUE);
+        level()->OnBuildingCaptured(neutral, old, blue);
+    };
+    Run(74);
+    capture();
+    EXPECT_EQ(level()->GameplayInterstitialsShown(), 0) << "not within 75 s of play start";
+    Run(2);
+    level()->freezeOfferShowing = true;
+    capture();
+    EXPECT_EQ(level()->GameplayInterstitialsShown(), 0) << "not while the freeze offer shows";
+    level()->freezeOfferShowing = false;
+    capture();
+    EXPECT_EQ(level()->GameplayInterstitialsShown(), 1);
+    EXPECT_FALSE(level()->willShowCaptureInterstitial) << "it closed at once and cleared the flag";
+    Run(60);
+    capture();
+    EXPECT_EQ(level()->GameplayInterstitialsShown(), 1) << "75 s since the last one";
+    Run(16);
+    // The player's share outside 10 % .. 90 %: none.
+    SetScore(blue, 500);
+    Step();
+    capture();
+    EXPECT_EQ(level()->GameplayInterstitialsShown(), 1) << "the player holds over 90 %";
+    SetScore(blue, 30);
+    Step();
+    capture();
+    EXPECT_EQ(level()->GameplayInterstitialsShown(), 2);
+    Tamber::Reset();
+    Clock::SetReal();
+}
+
+TEST_F(LevelManagerTest, TimedInterstitialRules) {
+    Tamber::Reset();
+    Tamber::SetInterstitialAvailable(true);
+    FSDuringGameplayConfig fs;
+    fs.IsEnabled = true;
+    fs.SecondsBetweenAds = 60;
+    fs.DontShowAdBeforeLevel = 5;
+    RemoteConfigLoader::Set(fs);
+    for (int progress : {4, 5}) {
+        SCOPED_TRACE(progress);
+        TearDown();
+        SetUp();
+        Tamber::SetInterstitialAvailable(true);
+        RemoteConfigLoader::Set(fs);
+        Add({0, 0, 0}, BuildingTeam::BLUE, 30);
+        Add({6, 0, 0}, BuildingTeam::RED, 30);
+        level()->context.levelProgress = progress;
+        Play();
+        level()->SetAllBuildingsCanUpdate(false);
+        Run(59);
+        EXPECT_EQ(level()->GameplayInterstitialsShown(), 0);
+        Run(2);
+        EXPECT_EQ(level()->GameplayInterstitialsShown(), progress >= 5 ? 1 : 0);
+        Run(61);
+        EXPECT_EQ(level()->GameplayInterstitialsShown(), progress >= 5 ? 2 : 0);
+    }
+    Tamber::Reset();
 }
 
 TEST_F(LevelManagerTest, InactivityTimerCountsAfterItsDelay) {
