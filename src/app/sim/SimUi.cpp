@@ -86,8 +86,12 @@ void SimWaitingTaps::Step(double now, const SimRecord& record) {
 int SubscribeScreenEvents(SimRecord record) {
     return GameUi::ScreenShownChanged.Add([record](BaseScreenUi* screen, bool shown) {
         if (!screen) return;
-        record(Json::FromMembers(
-            {{"event", shown ? "screenShown" : "screenHidden"}, {"screen", std::string(screen->ScreenClass())}}));
+        Json e = Json::FromMembers({{"event", shown ? "screenShown" : "screenHidden"},
+                                    {"screen", std::string(screen->ScreenClass())}});
+        // A screen that goes says what it showed last (a result screen: the coins it paid).
+        if (!shown)
+            if (Json state = screen->DumpState(); !state.IsNull()) e.Set("state", std::move(state));
+        record(std::move(e));
     });
 }
 

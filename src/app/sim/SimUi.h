@@ -15,8 +15,8 @@ using SimRecord = std::function<void(Json)>;
 // Presses and releases the button with this id where it is on screen, as a finger would, when it is shown,
 // usable and not covered; otherwise records {"event": "tapRefused", "button": id, "why": …}.
 void SimTap(const std::string& buttonId, const SimRecord& record);
-// Records {"event": "screenShown"|"screenHidden", "screen": class} for every screen change; returns the
-// listener id (GameUi::ScreenShownChanged).
+// Records {"event": "screenShown"|"screenHidden", "screen": class} for every screen change (a hidden
+// screen with a state adds it as "state"); returns the listener id (GameUi::ScreenShownChanged).
 int SubscribeScreenEvents(SimRecord record);
 // The screens shown now, in drawing order: [{"class", "alpha", "texts": [...], "buttons": [{"id", "text",
 // "interactable"}]}]; an empty array without a screen set.
