@@ -52,8 +52,9 @@ class EconomyBridge {
 public:
     using PlacementInfo = RNGMinigamesRemoteConfig::PlacementInfo;
 
-    // The first row of the placement whose conditions hold, or nothing. Logs once per read of a table
-    // whose placement and mini-game columns differ in length (rows beyond the shorter one are ignored).
+    // The first row of the placement whose conditions hold, or nothing. A table whose placement and
+    // mini-game columns differ in length is logged as an error, and rows beyond the shorter one are not
+    // read.
     static std::optional<PlacementInfo> GetMinigame(const std::string& placementName);
     // Shows the placement's mini-game, or calls onComplete at once when it has none (or the mini-game
     // cannot be opened in this build). onComplete may be empty.
