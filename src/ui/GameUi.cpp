@@ -206,6 +206,9 @@ void GameUi::RequestRestart() {
     // Give the time back first: the new level must not start frozen.
     ResumeLevel();
     if (GameManager* gm = GameManager::Instance(); gm && gm->isActiveAndEnabled()) {
+        // Leaving a level before its end gives it up, as the HUD's back does on a phone: the streak goes.
+        gm->ResetWinStreak();
+        ResultSequence::HideResultScreens();
         GameManager::s_HasRetry = true;
         gm->OnRestartPressed();
         return;

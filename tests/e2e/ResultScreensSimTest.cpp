@@ -243,6 +243,23 @@ TEST_F(ResultScreensSim, ADefeatOffersRetryKeepStreakAndSkip) {
     }
 }
 
+// The HUD's back button opens the pause overlay; restarting from it gives the level up: the streak goes and
+// the same level starts again under a fresh HUD.
+TEST_F(ResultScreensSim, RestartingALevelGivesUpTheStreak) {
+    Save({{"CurrentLevel", 5}, {"CurrentWinStreak", 2}});
+    const SimOutput r = Sim("--seconds 6", R"([{"t": 3, "op": "tap", "button": "hud.back"},
+                                              {"t": 3, "op": "tap", "button": "pause.restart", "wait": true}])");
+    ASSERT_EQ(r.code, 0);
+    EXPECT_TRUE(r.Find("tapRefused").empty());
+    EXPECT_EQ(r.Find("screenShown", "PauseUi").size(), 1u);
+    EXPECT_EQ(r.Find("levelCreated").size(), 2u);
+    EXPECT_EQ(Stored("CurrentWinStreak"), 0);
+    EXPECT_EQ(Stored("CurrentLevel"), 5);
+    ASSERT_EQ(r.screens.size(), 1u);
+    EXPECT_EQ(r.screens[0]["class"].AsString(), "HudUi");
+    EXPECT_FALSE(r.state["level"]["paused"].AsBool());
+}
+
 TEST_F(ResultScreensSim, WithoutVideosOnlyRetryIsOffered) {
     Save({{"CurrentLevel", 5}, {"CurrentWinStreak", 2}});
     const SimOutput r = Sim("--seconds 110 --videos none", "[]");
