@@ -56,22 +56,22 @@ void HudUi::Build() {
 
     // Top left: back.
     UiButton* back = IconButton(root, "hud.back", "arrow_back");
-    back->rect()->Place({0.0f, 1.0f}, {120, -120}, {168, 176});
+    back->rect()->Place({0.0f, 1.0f}, {30, -30}, {150, 157});
     back->onClick.Add([self] {
         if (HudUi* h = self.Get()) h->_OnBackButtonPressed();
     });
 
     // Top centre: the title on a dark pill, the bar under it.
-    UiImage* titlePill = Picture(root, "TitlePill", "pill_dark", Hex(0x121833, 0.75f));
+    UiImage* titlePill = Picture(root, "TitlePill", "pill_dark", Hex(0x121833, 0.85f));
     titlePill->type = UiImage::Type::Sliced;
-    titlePill->rect()->Place({0.5f, 1.0f}, {0, -80}, {460, 104});
+    titlePill->rect()->Place({0.5f, 1.0f}, {0, -44}, {460, 104});
     UiLabel* title = UiStyle::TextLabel(titlePill->rect(), "Title", "", kHeading, kWhite);
     title->rect()->Stretch(24, 6, 24, 6);
     title->SetOverflow(TextOverflow::ShrinkToFit);
     _levelText = title;
 
     UiRect* bar = UiRect::Create("Bar", root);
-    bar->Place({0.5f, 1.0f}, {0, -230}, {kBarWidth + 12, 72});
+    bar->Place({0.5f, 1.0f}, {0, -212}, {kBarWidth + 12, 72});
     _bar = bar;
     UiImage* frame = Picture(bar, "Frame", "bar_frame");
     frame->type = UiImage::Type::Sliced;
@@ -101,7 +101,7 @@ void HudUi::Build() {
 
     // Below the bar: the hazard banner's place.
     UiRect* hazard = UiRect::Create("HazardInfo", root);
-    hazard->Place({0.5f, 1.0f}, {0, -340}, {860, 120});
+    hazard->Place({0.5f, 1.0f}, {0, -310}, {860, 120});
     _hazardInfo = hazard;
 
     // Right side: the freeze offer, a round button in its timer ring, a video mark, the count-down text.
@@ -139,7 +139,7 @@ void HudUi::Build() {
     // The crown-collection hint and the big centred banner of a won level.
     UiImage* hint = Picture(root, "CollectCrownsInstruction", "pill_dark", Hex(0x121833, 0.8f));
     hint->type = UiImage::Type::Sliced;
-    hint->rect()->Place({0.5f, 0.0f}, {0, 340}, {820, 120});
+    hint->rect()->Place({0.5f, 0.0f}, {0, 560}, {820, 120});
     UiLabel* hintText = LocLabel(hint->rect(), "Text", Loc("Hud.CollectCrowns"), kBody, kWhite);
     hintText->rect()->Stretch(30, 8, 30, 8);
     hintText->SetOverflow(TextOverflow::ShrinkToFit);

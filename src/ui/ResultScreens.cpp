@@ -49,7 +49,8 @@ UiImage* Picture(UiRect* parent, const char* name, const std::string& sprite, Co
     return img;
 }
 
-// A ribbon with a title on it, at a height from the top.
+// A ribbon with a title on it, its top edge at a height from the top. (Boxes placed with the anchor and
+// pivot (0.5, 1) give their top edge; all heights below are canvas units down from the top.)
 UiLabel* Ribbon(UiRect* parent, float y, const char* sprite = "ribbon") {
     UiImage* ribbon = Picture(parent, "Ribbon", sprite);
     ribbon->type = UiImage::Type::Sliced;
@@ -63,7 +64,7 @@ UiLabel* Ribbon(UiRect* parent, float y, const char* sprite = "ribbon") {
 // A small video mark in the corner of a button.
 UiRect* VideoMark(UiButton* b) {
     UiImage* mark = Picture(b->rect(), "VideoMark", "icon_videocam", kWhite);
-    mark->rect()->Place({0.0f, 0.5f}, {70, 6}, {72, 72});
+    mark->rect()->Place({0.0f, 0.5f}, {34, 6}, {64, 64});
     return mark->rect();
 }
 
@@ -90,27 +91,27 @@ void LevelCompleteUi::BuildScreen() {
     _content = c;
     Ref<LevelCompleteUi> self = this;
 
-    levelText = Ribbon(c, -250);
+    levelText = Ribbon(c, -150);
     BuildVariant();
 
     chart = MatchChart::Create(c, {900, 340});
-    UiRect::Of(chart->gameObject())->Place({0.5f, 1.0f}, {0, -920}, {900, 340});
+    UiRect::Of(chart->gameObject())->Place({0.5f, 1.0f}, {0, -720}, {900, 340});
 
     UiLabel* reward = UiStyle::TextLabel(c, "Reward", "", kHeading, kWhite);
-    reward->rect()->Place({0.5f, 1.0f}, {0, -1160}, {900, 80});
+    reward->rect()->Place({0.5f, 1.0f}, {0, -1090}, {900, 80});
     rewardText = reward;
     UiLabel* bonus = UiStyle::TextLabel(c, "WinStreakBonus", "", kBody, kGold);
-    bonus->rect()->Place({0.5f, 1.0f}, {0, -1225}, {900, 56});
+    bonus->rect()->Place({0.5f, 1.0f}, {0, -1170}, {900, 56});
     rewardBonusWinStreakText = bonus;
 
     WinStreakUI = WinStreakAdvancementUI::Create(c);
-    UiRect::Of(WinStreakUI->gameObject())->Place({0.5f, 1.0f}, {0, -1300}, {880, 170});
+    UiRect::Of(WinStreakUI->gameObject())->Place({0.5f, 1.0f}, {0, -1250}, {940, 170});
 
     meter = MultiplierMeter::Create(c, 900);
-    UiRect::Of(meter->gameObject())->Place({0.5f, 1.0f}, {0, -1490}, {900, 130});
+    UiRect::Of(meter->gameObject())->Place({0.5f, 1.0f}, {0, -1450}, {900, 130});
 
     UiButton* green = TextButton(c, "result.claim", "button_primary", Loc("Generic.Continue"));
-    green->rect()->Place({0.5f, 1.0f}, {0, -1650}, {640, 160});
+    green->rect()->Place({0.5f, 1.0f}, {0, -1610}, {640, 160});
     green->onClick.Add([self] {
         if (LevelCompleteUi* s = self.Get()) s->_OnGreenButtonClicked();
     });
@@ -121,7 +122,7 @@ void LevelCompleteUi::BuildScreen() {
     adButtonContent = VideoMark(green);
 
     UiButton* noThanks = UiButton::Create(c, "result.nothanks", "", "", kBody);
-    noThanks->rect()->Place({0.5f, 1.0f}, {0, -1810}, {460, 90});
+    noThanks->rect()->Place({0.5f, 1.0f}, {0, -1780}, {460, 90});
     UiLabel* noThanksLabel = LocLabel(noThanks->rect(), "Text", Loc("Result.NoThanks"), kBody, kCloud);
     noThanksLabel->rect()->Stretch();
     noThanks->onClick.Add([self] {
@@ -132,7 +133,7 @@ void LevelCompleteUi::BuildScreen() {
 
     // The row of menu buttons with the claim in it (the "auto_start" cohort's layout).
     UiRect* row = UiRect::Create("MenuButtonLayout", c);
-    row->Place({0.5f, 1.0f}, {0, -1650}, {900, 160});
+    row->Place({0.5f, 1.0f}, {0, -1610}, {900, 160});
     auto* layout = row->gameObject().AddComponent<MenuButtonLayout>();
     UiButton* rowClaim = TextButton(row, "result.claimrow", "button_primary", Loc("Generic.Continue"));
     rowClaim->rect()->Place({0.5f, 0.5f}, {90, 0}, {620, 160});
@@ -151,7 +152,7 @@ void LevelCompleteUi::BuildScreen() {
     menuButtonHandler = layout;
 
     UiButton* menu = IconButton(c, "result.menu", "home");
-    menu->rect()->Place({0.0f, 0.0f}, {120, 110}, {168, 176});
+    menu->rect()->Place({0.0f, 0.0f}, {40, 40}, {168, 176});
     menu->onClick.Add([self] {
         if (LevelCompleteUi* s = self.Get()) s->_OnMenuButtonClicked();
     });
@@ -494,7 +495,7 @@ Prefab CampaignModeLevelCompleteUi::Template() {
 void CampaignModeLevelCompleteUi::BuildVariant() {
     UiRect* c = content();
     UiRect* stars = UiRect::Create("Stars", c);
-    stars->Place({0.5f, 1.0f}, {0, -430}, {600, 170});
+    stars->Place({0.5f, 1.0f}, {0, -360}, {600, 170});
     for (int i = 0; i < 3; ++i) {
         const float x = -190.0f + 190.0f * static_cast<float>(i);
         UiImage* empty = Picture(stars, "EmptyStar", "star_empty");
@@ -507,8 +508,8 @@ void CampaignModeLevelCompleteUi::BuildVariant() {
     starsContainer = stars;
     // The mascot: a trophy in its rays.
     UiRect* mascot = UiRect::Create("Bear", c);
-    mascot->Place({0.5f, 1.0f}, {0, -620}, {200, 200});
-    Picture(mascot, "Rays", "rays", Hex(0xFFE36A, 0.8f))->rect()->Stretch(-60, -60, -60, -60);
+    mascot->Place({0.5f, 1.0f}, {0, -545}, {150, 150});
+    Picture(mascot, "Rays", "rays", Hex(0xFFE36A, 0.8f))->rect()->Stretch(-40, -40, -40, -40);
     Picture(mascot, "Trophy", "icon_emoji_events", kGold)->rect()->Stretch();
     bear = mascot;
 }
@@ -623,14 +624,14 @@ void GameOverUi::Build() {
     c->Stretch();
     Ref<GameOverUi> self = this;
 
-    levelText = Ribbon(c, -300);
+    levelText = Ribbon(c, -200);
     chart = MatchChart::Create(c, {900, 340});
-    UiRect::Of(chart->gameObject())->Place({0.5f, 1.0f}, {0, -560}, {900, 340});
+    UiRect::Of(chart->gameObject())->Place({0.5f, 1.0f}, {0, -430}, {900, 340});
 
     // Keep the streak: its bonus, and the button paid by a video.
     UiImage* panel = Picture(c, "StreakPanel", "panel_dark");
     panel->type = UiImage::Type::Sliced;
-    panel->rect()->Place({0.5f, 1.0f}, {0, -1000}, {900, 380});
+    panel->rect()->Place({0.5f, 1.0f}, {0, -820}, {900, 420});
     UiRect* p = panel->rect();
     UiLabel* caption = LocLabel(p, "Caption", Loc("Result.StreakBonus"), kBody, kWhite);
     caption->rect()->Place({0.5f, 1.0f}, {0, -50}, {760, 56});
@@ -639,11 +640,13 @@ void GameOverUi::Build() {
     UiLabel* gold = UiStyle::TextLabel(p, "GoldBonus", "", kHeading, kGold);
     gold->rect()->Place({0.5f, 1.0f}, {-120, -130}, {200, 72});
     winStreakGoldBonus = gold;
+    UiImage* up = Picture(p, "Floors", "icon_trending_up", kWhite);
+    up->rect()->Place({0.5f, 1.0f}, {90, -130}, {72, 72});
     UiLabel* floors = UiStyle::TextLabel(p, "FloorBonus", "", kHeading, kWhite);
-    floors->rect()->Place({0.5f, 1.0f}, {160, -130}, {200, 72});
+    floors->rect()->Place({0.5f, 1.0f}, {210, -130}, {160, 72});
     winStreakFloorBonus = floors;
     UiButton* keep = TextButton(p, "gameover.keepstreak", "button_gold", Loc("Result.KeepStreak"));
-    keep->rect()->Place({0.5f, 0.0f}, {0, 70}, {640, 150});
+    keep->rect()->Place({0.5f, 0.0f}, {0, 40}, {640, 150});
     VideoMark(keep);
     keep->onClick.Add([self] {
         if (GameOverUi* s = self.Get()) s->_OnContinueKeepWinStreakButtonClicked();
@@ -651,7 +654,7 @@ void GameOverUi::Build() {
     winStreakKeepBonusButton = keep;
 
     UiButton* skip = TextButton(c, "gameover.skip", "button_secondary", Loc("Result.Skip"));
-    skip->rect()->Place({0.5f, 1.0f}, {0, -1440}, {640, 150});
+    skip->rect()->Place({0.5f, 1.0f}, {0, -1290}, {640, 150});
     VideoMark(skip);
     skip->onClick.Add([self] {
         if (GameOverUi* s = self.Get()) s->_Skip();
@@ -659,7 +662,7 @@ void GameOverUi::Build() {
     skipButton = skip;
 
     UiButton* retry = TextButton(c, "gameover.continue", "button_primary", Loc("Result.Retry"));
-    retry->rect()->Place({0.5f, 1.0f}, {0, -1640}, {640, 160});
+    retry->rect()->Place({0.5f, 1.0f}, {0, -1490}, {640, 160});
     retry->onClick.Add([self] {
         if (GameOverUi* s = self.Get()) s->_OnContinueButtonClicked();
     });

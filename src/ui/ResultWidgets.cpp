@@ -403,7 +403,7 @@ WinStreakAdvancementUI* WinStreakAdvancementUI::Create(UiRect* parent) {
     Ref<WinStreakAdvancementSlotUI>* slots[] = {&bar->slot1, &bar->slot2, &bar->slot3};
     for (int i = 0; i < 3; ++i) {
         UiRect* s = UiRect::Create("Slot" + std::to_string(i + 1), box);
-        s->Place({0.5f, 0.0f}, {-290.0f + 290.0f * static_cast<float>(i), 0}, {270, 120});
+        s->Place({0.5f, 0.0f}, {-315.0f + 315.0f * static_cast<float>(i), 0}, {300, 120});
         auto* slot = s->gameObject().AddComponent<WinStreakAdvancementSlotUI>();
         UiImage* back = UiImage::Create(s, "Back", "bar_frame");
         back->type = UiImage::Type::Sliced;
@@ -420,13 +420,15 @@ WinStreakAdvancementUI* WinStreakAdvancementUI::Create(UiRect* parent) {
         check->rect()->Place({1.0f, 1.0f}, {-4, 14}, {56, 56});
         slot->selectedImage = check->rect();
         UiLabel* floors = UiLabel::Create(s, "Floors", "", kBody, kWhite);
-        floors->rect()->Place({0.0f, 0.5f}, {16, 0}, {110, 60});
+        floors->rect()->Place({0.0f, 0.5f}, {14, 0}, {96, 60});
+        floors->SetOverflow(TextOverflow::ShrinkToFit);
         slot->floorRewardText = floors;
         UiImage* coin = UiImage::Create(s, "Coin", "coin");
         coin->raycastTarget = false;
-        coin->rect()->Place({0.5f, 0.5f}, {10, 0}, {44, 44});
+        coin->rect()->Place({0.5f, 0.5f}, {-14, 0}, {44, 44});
         UiLabel* gold = UiLabel::Create(s, "Gold", "", kBody, kWhite);
-        gold->rect()->Place({1.0f, 0.5f}, {-16, 0}, {110, 60});
+        gold->rect()->Place({1.0f, 0.5f}, {-14, 0}, {118, 60});
+        gold->SetOverflow(TextOverflow::ShrinkToFit);
         slot->goldRewardText = gold;
         slot->selectedPS = UiConfetti::Create(s, 12);
         *slots[i] = slot;
@@ -472,6 +474,8 @@ MatchChart* MatchChart::Create(UiRect* parent, Vector2 size) {
     UiRect* plot = UiRect::Create("Plot", box);
     plot->Stretch(40, 84, 40, 66);
     chart->_plot = plot;
+    // The columns are placed before the first layout: the plot's size is known from the design.
+    chart->_plotSize = {size.x - 80, size.y - 150};
     UiImage* back = UiImage::Create(plot, "Back", "", Hex(0x121833, 0.8f));
     back->raycastTarget = false;
     back->rect()->Stretch();
@@ -504,8 +508,7 @@ void MatchChart::Show(const MatchHistory& history) {
     const auto& pts = history.points();
     const int n = static_cast<int>(pts.size());
     _used = std::min(n, kColumns);
-    UiRect* plot = _plot.Get();
-    const Vector2 size = plot && plot->size().x > 0 ? plot->size() : Vector2(900, 280);
+    const Vector2 size = _plotSize;
     const float w = size.x / static_cast<float>(std::max(1, _used));
     for (int c = 0; c < kColumns; ++c) {
         auto& cells = _cells[static_cast<size_t>(c)];

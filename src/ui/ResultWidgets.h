@@ -213,6 +213,7 @@ private:
     std::vector<std::array<Ref<UiImage>, 4>> _cells;
     std::vector<std::array<float, 4>> _shares;
     Ref<UiRect> _plot;
+    Vector2 _plotSize{0};
     Ref<UiLabel> _time, _captures, _units;
     int _used = 0;
 };

@@ -150,7 +150,9 @@ TEST_F(ResultScreensSim, AWinPaysTheStreakBonusAndTheMeterMultipliesIt) {
         EXPECT_EQ((*finish[0])["properties"]["coins_earned"].AsInt(), total);
         EXPECT_EQ(paid["bonus"].AsInt(), total - base);
         const double m = (*claim[0])["properties"]["multiplier_value"].AsFloat();
-        if (c.multiplier > 0) EXPECT_NEAR(m, c.multiplier, 1e-4);
+        if (c.multiplier > 0) {
+            EXPECT_NEAR(m, c.multiplier, 1e-4);
+        }
         EXPECT_GT(m, 2.0 - 1e-6);
         EXPECT_LT(m, 5.0 + 1e-6);
         const int extra = static_cast<int>(std::floor(m * total + 1e-4)) - total;

@@ -301,6 +301,16 @@ TEST_F(RewardWidgetsTest, TheChartShowsEachTeamsShareOverTheMatch) {
     for (int f = 0; f <= 600 * 60; ++f) longer.Sample(f / 60.0f, at(f % 100 + 1, 50, 0));
     chart->Show(longer);
     EXPECT_EQ(chart->ColumnsUsed(), MatchChart::kColumns);
+    // The columns fill the plot (900 x 340 less its margins), placed before any layout ran.
+    float right = 0, top = 0;
+    for (Transform* t : chart->gameObject().transform().Find("Plot")->children()) {
+        const UiRect* r = UiRect::Of(t->gameObject());
+        if (t->gameObject().name() != "Cell" || !t->gameObject().activeSelf()) continue;
+        right = std::max(right, r->anchoredPosition.x + r->sizeDelta.x);
+        top = std::max(top, r->anchoredPosition.y + r->sizeDelta.y);
+    }
+    EXPECT_NEAR(right, 820, 1.5f);
+    EXPECT_NEAR(top, 190, 0.5f);
     const auto last = chart->ColumnShares(MatchChart::kColumns - 1);
     const auto& end = longer.points().back().scores;
     EXPECT_FLOAT_EQ(last[0], static_cast<float>(end[0]) / static_cast<float>(end[0] + end[1]));
