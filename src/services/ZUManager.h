@@ -4,6 +4,8 @@
 // ready exactly when the advertising facade has a rewarded video.
 #pragma once
 
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "platform/Tamber.h"
@@ -18,6 +20,15 @@ public:
     // placement is open).
     static bool IsADReady(std::string_view /*placement*/, bool /*rewarded*/ = true) {
         return Tamber::IsRewardedVideoAvailable();
+    }
+    // A short floating notice ("Not enough coins!"), with an atlas picture when img is not empty; the
+    // screen set shows it (it sets the sink when it is made). Nothing happens without one.
+    static void ShowFloatText(std::string_view text, std::string_view img = {}) {
+        if (FloatTextSink()) FloatTextSink()(std::string(text), std::string(img));
+    }
+    static std::function<void(const std::string&, const std::string&)>& FloatTextSink() {
+        static std::function<void(const std::string&, const std::string&)> sink;
+        return sink;
     }
 };
 

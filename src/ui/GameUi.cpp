@@ -15,6 +15,7 @@
 #include "platform/ui/UiLabel.h"
 #include "platform/ui/UiRect.h"
 #include "progression/GameManager.h"
+#include "services/ZUManager.h"
 #include "ui/BaseScreenUi.h"
 #include "ui/HudUi.h"
 #include "ui/NoticeUi.h"
@@ -42,6 +43,15 @@ void GameUi::Awake() {
     RegisterGameScreens();
     // The HUD and the result screens around every level the game flow plays.
     gameObject().AddComponent<ResultSequence>();
+    // The bridge's floating notices show on this screen set.
+    ZUManager::FloatTextSink() = [self = Ref<GameUi>(this)](const std::string& text, const std::string& img) {
+        GameUi* ui = self.Get();
+        UIFloatText* notices = ui ? ui->GetOrCreate<UIFloatText>() : nullptr;
+        if (!notices) return;
+        notices->transform().SetAsLastSibling();
+        if (!notices->isShown()) notices->Show(true);
+        notices->ShowFloatTxt(text, img);
+    };
     Ref<GameUi> self = this;
     _keyListener = Input::OnKey().Add([self](const KeyEvent& k) {
         if (GameUi* ui = self.Get()) ui->OnKey(k);

@@ -12,6 +12,7 @@
 #include "platform/ui/UiButton.h"
 #include "platform/ui/UiLabel.h"
 #include "services/LocManager.h"
+#include "services/ZUManager.h"
 #include "services/tuning/WinStreakConfig.h"
 #include "ui/GameUi.h"
 #include "ui/ResultCounters.h"
@@ -185,8 +186,9 @@ TEST_F(RewardWidgetsTest, FlyingCoinsAreBoundedAndPooled) {
 
 TEST_F(RewardWidgetsTest, FloatingNoticesReuseTheirItems) {
     auto* notices = GameUi::Install()->GetOrCreate<UIFloatText>();
-    notices->Show(true);
-    notices->ShowFloatTxt("Not enough coins!");
+    // The bridge's notice reaches the screen set's stack.
+    ZUManager::ShowFloatText("Not enough coins!");
+    EXPECT_TRUE(notices->isShown());
     notices->ShowFloatTxt("Not enough coins!", "coin");
     EXPECT_EQ(notices->ShownItems(), 2u);
     EXPECT_EQ(notices->MadeItems(), 2u);
