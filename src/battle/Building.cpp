@@ -498,7 +498,17 @@ void Building::CollectCrown() {
     seq.SetLink(c);
 }
 
-void Building::JumpAndSpinAnimation() {}  // the prolonged win fills this in; does nothing in this build
+float Building::JumpAndSpinAnimation() {
+    const Vector3 punch(0.2f, 0.2f, 0.2f);
+    auto punchAt = [&](Transform& t, float delay) { DOPunchScale(t, punch, 0.3f, 10).SetDelay(delay); };
+    if (MeshRenderer* base = bottom.Get()) punchAt(base->transform(), 0);
+    float delay = 0;
+    for (const Ref<BuildingMid>& ref : mids)
+        if (BuildingMid* mid = ref.Get()) punchAt(mid->transform(), delay += 0.05f);
+    delay += 0.05f;
+    if (MeshRenderer* roof = top.Get()) punchAt(roof->transform(), delay);
+    return delay;
+}
 
 void Building::DoCoinShowerEffect() {
     if (AudioManager* audio = AudioManager::Instance()) audio->PlayCoin();
@@ -824,10 +834,11 @@ Routine Building::SpawnAvatar() {
             Log::Error("Building: the unit template has no Avatar");
             co_return;
         }
-        const LevelManager* lm = LevelManager::Instance();
+        LevelManager* lm = LevelManager::Instance();
         unit->Init(team, buildingType, this, to,
                    lm ? lm->GetAvatarCustomization(team) : AvatarCustomizaion{});
         ++avatarsSpawned;
+        if (lm) lm->NotifyUnitSent(team);
         co_await Wait(Random::Range(0.25f, 0.75f));
     }
 }

@@ -180,7 +180,9 @@ public:
     bool HasCrownToCollect() const;
     void CollectCrown();
     // End-of-level animation of the prolonged win; fills in with the end sequences.
-    void JumpAndSpinAnimation();
+    // The prolonged win's flourish: the base, each floor from the bottom 0.05 s after the one below, then
+    // the roof, each punched in scale. Returns the seconds until the roof's punch starts.
+    float JumpAndSpinAnimation();
     void DoCoinShowerEffect();
     void ShowReaction(const std::string& sprite);
     // The coin this building carries is taken (collected for the player, or lost).

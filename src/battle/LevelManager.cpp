@@ -23,11 +23,13 @@
 #include "platform/Tamber.h"
 #include "services/AudioManager.h"
 #include "services/Tuning.h"
-#include "services/tuning/RemoteConfigSettings.h"
-#include "services/tuning/GoldenTowerConfig.h"
-#include "services/tuning/FinishConditionFasterConfig.h"
-#include "services/tuning/ProgressionStarsConfig.h"
 #include "services/ZUManager.h"
+#include "services/tuning/FSDuringGameplayConfig.h"
+#include "services/tuning/FinishConditionFasterConfig.h"
+#include "services/tuning/GoldenTowerConfig.h"
+#include "services/tuning/IncrementalConfig.h"
+#include "services/tuning/ProgressionStarsConfig.h"
+#include "services/tuning/RemoteConfigSettings.h"
 #include "util/ExtensionMethodsList.h"
 
 namespace lf {
@@ -164,6 +166,10 @@ void LevelManager::OnPlayPressed(bool shouldPowerUpBuildings) {
     startTime = lastCaptureInterstitialTime = Clock::Now();
     StartActivityTimer();
     if (AudioManager* audio = AudioManager::Instance()) audio->PlayLevelSong(context.mode);
+    // The start boosts: the start power-up (paid by a video) and the start-floor upgrade.
+    if (shouldPowerUpBuildings) StartRoutine(IStartPowerUp());
+    if (RemoteConfigLoader::Get<IncrementalConfig>().enabled && context.startFloorsAmount >= 0)
+        StartRoutine(IStartFloors());
 
     for (auto& ref : bots)
         if (LevelBot* bot = ref.Get()) bot->Init();
@@ -180,6 +186,10 @@ void LevelManager::OnPlayPressed(bool shouldPowerUpBuildings) {
     _cutsCount = 0;
     _usedFreeze = _usedGoldenTower = _usedPower = _usedFastForward = false;
     _totalInactivityTime = _totalTime = _ffTime = _currentInactivityTime = 0;
+    history.Reset();
+    _playClock = 0;
+    RecomputeTeamScores();
+    history.Sample(0, scoreMapping);
     PlayStarted.InvokePhase(PlayStartPhase::Hazards, this);
     PlayStarted.InvokePhase(PlayStartPhase::ConnectionWatch, this);
     _playStarted = true;
@@ -292,6 +302,152 @@ void LevelManager::LateUpdate() {
     }
 
     // Team totals, kept every frame: the HUD's share bar, the domination share and the simulator read them.
+    RecomputeTeamScores();
+    TeamScoresUpdated.Invoke(scoreMapping, allBuildingsScore);
+    if (_playStarted && !_gameFinished) {
+        _playClock += Time::deltaTime();
+        history.Sample(_playClock, scoreMapping);
+    }
+
+    if (!cameraAnimated) {
+        cameraAnimated = true;
+        if (GameCamera* cam = gameCamera.Get()) cam->AnimateIntoPos(context.cameraHandOver.get());
+    }
+
+    // Timed in-level interstitials.
+    if (_playStarted && !_gameFinished && RemoteConfigLoader::Get<FSDuringGameplayConfig>().IsEnabled) {
+        // The time keeps adding up while no interstitial is available.
+        timeSinceLastAd += Time::deltaTime();
+        if (TimedInterstitialDue()) {
+            willShowCaptureInterstitial = true;
+            timeSinceLastAd = 0;
+            ShowGameplayInterstitial("timed_gameplay_interstitial");
+        }
+    }
+}
+
+// ---- start boosts and in-level interstitials ------------------------------------------------------
+
+Routine LevelManager::IStartPowerUp() {
+    co_await Wait(1);
+    if (AudioManager* audio = AudioManager::Instance()) audio->PlayPowerUp();
+    for (auto& ref : _buildings)
+        if (Building* b = ref.Get(); b && b->team == BuildingTeam::BLUE)
+            b->SetPowerUp(powerUpPlayerBuildings);
+    co_await Wait(1.5);
+    AudioManager* audio = AudioManager::Instance();
+    if (audio) audio->HoldMusicSilent();
+    Ref<LevelManager> self = this;
+    Ref<AudioManager> audioRef = audio;
+    Tamber::ShowRewardedVideo(
+        [self, audioRef](bool completed) {
+            if (AudioManager* a = audioRef.Get()) a->ReleaseMusicSilent();
+            LevelManager* lm = self.Get();
+            if (!lm) return;
+            lm->lastCaptureInterstitialTime = Clock::Now();
+            if (completed) return;
+            // Not watched to the end: the boost is taken back.
+            lm->powerUpPlayerBuildings = false;
+            for (auto& ref : lm->_buildings)
+                if (Building* b = ref.Get(); b && b->team == BuildingTeam::BLUE) b->SetPowerUp(false);
+        },
+        "home_mfzs");
+}
+
+Routine LevelManager::IStartFloors() {
+    co_await Wait(1);
+    int n = context.startFloorsAmount;
+    if (n <= 0) co_return;
+    if (AudioManager* audio = AudioManager::Instance()) audio->PlayPowerUp();
+    while (n > 0) {
+        for (auto& ref : _buildings)
+            if (Building* b = ref.Get(); b && b->team == BuildingTeam::BLUE) b->GrowStartSize(1);
+        Haptics::Light();
+        co_await Wait(Random::Range(0.1f, 0.2f));
+        --n;
+    }
+}
+
+bool LevelManager::TimedInterstitialDue() const {
+    const auto& cfg = RemoteConfigLoader::Get<FSDuringGameplayConfig>();
+    return cfg.IsEnabled && timeSinceLastAd >= cfg.SecondsBetweenAds && Tamber::IsInterstitialAvailable() &&
+           !freezeOfferShowing && !willShowCaptureInterstitial &&
+           context.levelProgress >= cfg.DontShowAdBeforeLevel;
+}
+
+bool LevelManager::CaptureInterstitialDue() const {
+    if (RemoteConfigLoader::Get<FSDuringGameplayConfig>().IsEnabled) return false;
+    const float d = GetPlayerDominationPercentage();
+    return d > 10 && d < 90 && Tamber::IsInterstitialAvailable() && !freezeOfferShowing &&
+           TimeElapsedSince(lastCaptureInterstitialTime) >= 75 && !willShowCaptureInterstitial &&
+           !context.isTutorial;
+}
+
+void LevelManager::ShowGameplayInterstitial(const std::string& tag) {
+    AudioManager* audio = AudioManager::Instance();
+    if (audio) audio->HoldMusicSilent();
+    ++_gameplayInterstitials;
+    Ref<LevelManager> self = this;
+    Ref<AudioManager> audioRef = audio;
+    Tamber::ShowInterstitial(
+        [self, audioRef] {
+            if (AudioManager* a = audioRef.Get()) a->ReleaseMusicSilent();
+            if (LevelManager* lm = self.Get()) {
+                lm->lastCaptureInterstitialTime = Clock::Now();
+                lm->willShowCaptureInterstitial = false;
+            }
+        },
+        false, tag);
+}
+
+// ---- captures and the end ------------------------------------------------------------------------------
+
+void LevelManager::OnBuildingCaptured(Building* building, BuildingTeam oldTeam, Building* fromBuilding) {
+    LF_ASSERT(building, "a capture names the captured building");
+    if (!building) return;
+    // Listeners hear of the capture first: battle mode's reactions and placings, the freeze offer.
+    BuildingCaptured.Invoke(building, oldTeam, fromBuilding);
+    AudioManager* audio = AudioManager::Instance();
+    if (oldTeam == BuildingTeam::BLUE) {
+        if (audio) audio->PlayBuildingLost();
+        ++_nbBuildingsLost;
+    } else if (building->team == BuildingTeam::BLUE) {
+        if (audio) audio->PlayBuildingGained();
+        building->SetFreeze(false, Building::FreezeOrigin::POWER_UP);
+    }
+
+    building->SetPowerUp(powerUpPlayerBuildings ? building->team == BuildingTeam::BLUE : false);
+
+    if (_gameFinished) return;
+    history.CountCapture(building->team);
+    if (CheckVictory()) {
+        _gameFinished = true;
+        if (RemoteConfigLoader::Get<RemoteConfigSettings>().crownCollection) building->TopUp();
+        OnLevelComplete();
+    } else if (CheckDefeat()) {
+        _gameFinished = true;
+        OnLevelFailed();
+    }
+    if (_gameFinished) {
+        SetAllBuildingsCanUpdate(false);
+    } else if (CaptureInterstitialDue()) {
+        willShowCaptureInterstitial = true;
+        ShowGameplayInterstitial("capture_interstitial");
+    }
+}
+
+bool LevelManager::ShouldOfferFreeze() const {
+    if (showedFreeze || !_playStarted || _gameFinished) return false;
+    if (context.mode == EGameMode::BATTLE) return false;
+    if (context.mode == EGameMode::DAILY_CHALLENGE &&
+        !RemoteConfigLoader::Get<RemoteConfigSettings>().dailyChallengeAllowFreezeRv)
+        return false;
+    if (TimeElapsedSince(startTime) < 30) return false;
+    if (GetPlayerDominationPercentage() > 25) return false;
+    return Tamber::IsRewardedVideoAvailable();
+}
+
+void LevelManager::RecomputeTeamScores() {
     // Summed wide and pinned to int's range: many buildings near the top score must not overflow.
     for (auto& [team, score] : scoreMapping) score = 0;
     std::array<int64_t, kTeamSlots> totals{};
@@ -314,42 +470,6 @@ void LevelManager::LateUpdate() {
     for (size_t slot = 0; slot < kTeamSlots; ++slot)
         if (seen[slot]) scoreMapping[static_cast<BuildingTeam>(slot)] = SaturatedTotal(totals[slot]);
     allBuildingsScore = SaturatedTotal(all);
-    TeamScoresUpdated.Invoke(scoreMapping, allBuildingsScore);
-
-    if (!cameraAnimated) {
-        cameraAnimated = true;
-        if (GameCamera* cam = gameCamera.Get()) cam->AnimateIntoPos(context.cameraHandOver.get());
-    }
-}
-
-// ---- captures and the end ------------------------------------------------------------------------------
-
-void LevelManager::OnBuildingCaptured(Building* building, BuildingTeam oldTeam, Building* fromBuilding) {
-    LF_ASSERT(building, "a capture names the captured building");
-    if (!building) return;
-    // Listeners hear of the capture first: battle mode's reactions and placings, the freeze offer.
-    BuildingCaptured.Invoke(building, oldTeam, fromBuilding);
-    AudioManager* audio = AudioManager::Instance();
-    if (oldTeam == BuildingTeam::BLUE) {
-        if (audio) audio->PlayBuildingLost();
-        ++_nbBuildingsLost;
-    } else if (building->team == BuildingTeam::BLUE) {
-        if (audio) audio->PlayBuildingGained();
-        building->SetFreeze(false, Building::FreezeOrigin::POWER_UP);
-    }
-
-    building->SetPowerUp(powerUpPlayerBuildings ? building->team == BuildingTeam::BLUE : false);
-
-    if (_gameFinished) return;
-    if (CheckVictory()) {
-        _gameFinished = true;
-        if (RemoteConfigLoader::Get<RemoteConfigSettings>().crownCollection) building->TopUp();
-        OnLevelComplete();
-    } else if (CheckDefeat()) {
-        _gameFinished = true;
-        OnLevelFailed();
-    }
-    if (_gameFinished) SetAllBuildingsCanUpdate(false);
 }
 
 int LevelManager::CountBuildings(BuildingTeam team) const {
@@ -415,6 +535,8 @@ void LevelManager::FillOutcome(LevelResult result) {
 
 void LevelManager::OnLevelComplete() {
     const EGameMode mode = context.mode;
+    RecomputeTeamScores();
+    history.Close(_playClock, scoreMapping);
     if (RemoteConfigLoader::Get<ProgressionStarsConfig>().enabled)
         _lastStars = CalculateStars(_totalTime, _nbBuildingsLost);
     FillOutcome(LevelResult::Won);
@@ -507,6 +629,8 @@ bool LevelManager::UnitsCollectCoins() {
 }
 
 void LevelManager::OnLevelFailed() {
+    RecomputeTeamScores();
+    history.Close(_playClock, scoreMapping);
     FillOutcome(LevelResult::Lost);
     LevelEnded.InvokePhase(LevelEndPhase::Tutorials, _outcome);
     if (AudioManager* audio = AudioManager::Instance()) {
@@ -540,16 +664,19 @@ void LevelManager::FreezeOpponentBuildings() {
     for (auto& ref : _buildings) {
         Building* b = ref.Get();
         if (!b) continue;
-        if (b->team == BuildingTeam::BLUE)
+        if (b->team == BuildingTeam::BLUE) {
             b->TopUp();
-        else
+        } else if (!b->_freezeOrigins.count(Building::FreezeOrigin::POWER_UP)) {
             b->SetFreeze(true, Building::FreezeOrigin::POWER_UP);
+            _offerFrozen.push_back(ref);
+        }
     }
 }
 
 void LevelManager::UnfreezeBuildings() {
-    for (auto& ref : _buildings)
+    for (auto& ref : _offerFrozen)
         if (Building* b = ref.Get()) b->SetFreeze(false, Building::FreezeOrigin::POWER_UP);
+    _offerFrozen.clear();
 }
 
 void LevelManager::ResetCaptureInterstitialTime() {

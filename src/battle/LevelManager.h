@@ -16,6 +16,7 @@
 
 #include "battle/LevelContext.h"
 #include "battle/LevelOutcome.h"
+#include "battle/MatchHistory.h"
 #include "platform/Event.h"
 #include "platform/Object.h"
 #include "platform/PhasedEvent.h"
@@ -101,6 +102,8 @@ public:
     float _goldenTowerBoostTimeLeft = 0;
     float _goldenTowerNextHapticTime = 0;
     float _previousDisconnectedTimeScale = 1;  // the time scale found by the first Pause
+    // The match's team totals over time, captures and units sent (the result screens' chart).
+    MatchHistory history;
 
     // ---- what the level announces ------------------------------------------------------------------------
     // Raised when a level controller wakes: the features that take part in every level subscribe to its
@@ -208,12 +211,38 @@ public:
     // Whether a player's unit needs its collider now: only while line coins are left to pick up, so
     // levels without coins keep their units out of the physics world.
     static bool UnitsCollectCoins();
+    // The freeze offer may be made now: not yet made in this level, at least 30 s of play, the player
+    // holding at most a quarter of all units, a video to pay for it, and neither battle mode nor (unless
+    // the tuning allows it) a daily challenge. Asked after a capture, before the end is judged.
+    bool ShouldOfferFreeze() const;
+    // The freeze offer, accepted: the player's buildings are topped up and every other building is
+    // frozen. UnfreezeBuildings takes back exactly what the offer froze (a building frozen by the freeze
+    // power-up before stays frozen).
     void FreezeOpponentBuildings();
     void UnfreezeBuildings();
     void ResetCaptureInterstitialTime();
+    // The HUD's freeze offer is on screen (the HUD says so; in-level interstitials wait for it).
+    bool freezeOfferShowing = false;
+
+    // ---- in-level interstitials (never available on this edition; the rules stand) ---------------------
+    // Timed: with FSDuringGameplayConfig on, one every SecondsBetweenAds of game time from the campaign
+    // level DontShowAdBeforeLevel on. Capture: with it off, after a capture that did not end the level,
+    // while the player holds more than 10 % and less than 90 % of all units, at least 75 s after the last
+    // one (or play start), and not on a tutorial level. Neither comes while the freeze offer shows or
+    // another one is under way.
+    bool TimedInterstitialDue() const;
+    bool CaptureInterstitialDue() const;
+    // Silences the music, shows the interstitial; when it closes the music comes back and the capture
+    // clock starts again.
+    void ShowGameplayInterstitial(const std::string& tag);
+    int GameplayInterstitialsShown() const { return _gameplayInterstitials; }
     // Link bookkeeping, called by Building.
     void NotifyLinked(Building* from, Building* to);
     void NotifyUnlinked(Building* from, Building* to);
+    // A building of this team sent a unit (the match history counts them).
+    void NotifyUnitSent(BuildingTeam team) { history.CountUnitSent(team); }
+    // Game time since play started (the match history's clock).
+    float PlayClock() const { return _playClock; }
 
     // ---- timers ------------------------------------------------------------------------------------
     void StartInactivityTimer();
@@ -239,10 +268,13 @@ private:
     Routine IDelayedInit();
     Routine IActivityTimer();
     Routine IInactivityTimer();
+    Routine IStartPowerUp();
+    Routine IStartFloors();
     void FoldInactivity();
     void StopTimers();
     void FillOutcome(LevelResult result);
     int CountBuildings(BuildingTeam team) const;
+    void RecomputeTeamScores();
 
     int _coinsToCollect = 0;
     int _lastStars = -1;
@@ -254,6 +286,9 @@ private:
     LevelOutcome _outcome;
     double _activityLastStep = 0;
     std::vector<int> _captureSubscriptions;  // OnCaptured listener ids, same index as _buildings
+    float _playClock = 0;
+    int _gameplayInterstitials = 0;
+    std::vector<Ref<Building>> _offerFrozen;  // what the freeze offer froze
 };
 
 }  // namespace lf

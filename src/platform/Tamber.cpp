@@ -42,6 +42,8 @@ struct State {
     // player and run
     std::optional<std::string> cohortOverride;
     bool china = false;
+    Tamber::VideoAnswer videoAnswer = Tamber::VideoAnswer::Completed;
+    bool interstitialAvailable = false;
     bool initialized = false;
     bool launchCounted = false;
     Event<> initFinished;
@@ -196,8 +198,28 @@ void Tamber::ShowInterstitial(const std::function<void()>& callback, bool, std::
     if (callback) callback();
 }
 
+bool Tamber::IsInterstitialAvailable() {
+    return S().interstitialAvailable;
+}
+
+void Tamber::SetInterstitialAvailable(bool available) {
+    S().interstitialAvailable = available;
+}
+
+bool Tamber::IsRewardedVideoAvailable() {
+    return S().videoAnswer != VideoAnswer::Unavailable;
+}
+
 void Tamber::ShowRewardedVideo(const std::function<void(bool)>& callback, std::string_view) {
-    if (callback) callback(true);
+    if (callback) callback(S().videoAnswer == VideoAnswer::Completed);
+}
+
+void Tamber::SetRewardedVideoAnswer(VideoAnswer answer) {
+    S().videoAnswer = answer;
+}
+
+Tamber::VideoAnswer Tamber::RewardedVideoAnswer() {
+    return S().videoAnswer;
 }
 
 void Tamber::OnRewardedVideoButtonShown(std::string_view) {}
@@ -374,6 +396,8 @@ void Tamber::Reset() {
     s.analyticsEvent.Clear();
     s.cohortOverride.reset();
     s.china = false;
+    s.videoAnswer = VideoAnswer::Completed;
+    s.interstitialAvailable = false;
     s.initialized = false;
     s.launchCounted = false;
     s.initFinished.Clear();

@@ -85,14 +85,22 @@ class Tamber {
 public:
     // ---- advertisements: this edition's answers ------------------------------------------------------
     static void ShowBanner() {}
-    static bool IsInterstitialAvailable() { return false; }
+    static bool IsInterstitialAvailable();
+    // Tests: full-screen advertisements can be made available (they close at once when shown).
+    static void SetInterstitialAvailable(bool available);
     // The callback runs when the advertisement closes; no advertisement is shown, so it runs at once.
     static void ShowInterstitial(const std::function<void()>& callback, bool ignoreConditions,
                                  std::string_view placement);
-    static bool IsRewardedVideoAvailable() { return true; }
+    static bool IsRewardedVideoAvailable();
     // Calls back at once with completed = true.
     static void ShowRewardedVideo(const std::function<void(bool completed)>& callback,
                                   std::string_view placement);
+    // What rewarded videos do (this edition: always there, always watched to the end). Tests and the
+    // simulator set another answer to reach the paths of a video that fails or that is not there; a video
+    // that fails still calls back at once, with completed = false.
+    enum class VideoAnswer { Completed, Failed, Unavailable };
+    static void SetRewardedVideoAnswer(VideoAnswer answer);
+    static VideoAnswer RewardedVideoAnswer();
     static void OnRewardedVideoButtonShown(std::string_view placement);
     static void ShowCrossPromo() {}
     static void HideCrossPromo() {}

@@ -100,4 +100,12 @@ void Transform::SetAsLastSibling() {
     list.push_back(this);
 }
 
+void Transform::SetAsFirstSibling() {
+    if (!parent_) return;
+    auto& list = parent_->children_;
+    auto it = std::find(list.begin(), list.end(), this);
+    if (it == list.end()) return;
+    std::rotate(list.begin(), it, it + 1);
+}
+
 }  // namespace lf

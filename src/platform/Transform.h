@@ -56,6 +56,7 @@ public:
     Transform* Find(std::string_view childName) const;  // direct child by object name
     // Moves this one to the end of its parent's children (drawn last, on top, in the UI).
     void SetAsLastSibling();
+    void SetAsFirstSibling();  // drawn first, under its siblings
     bool IsChildOf(const Transform* other) const;
 
 private:

@@ -50,6 +50,7 @@ void GameManager::ResetShared() {
     EventOnLevelSkipped.Clear();
     EventOnLevelFail.Clear();
     EventOnGameModeChanged.Clear();
+    EventOnPlayStarted.Clear();
 }
 
 // ---- lifecycle ------------------------------------------------------------------------------------------
@@ -386,6 +387,7 @@ void GameManager::StartPlay(LevelManager* level) {
     shouldStartGameWithPowerup = false;
     s_HasRestart = false;
     s_HasRetry = false;
+    EventOnPlayStarted.Invoke(level);
 }
 
 void GameManager::LoadLevelScene(const std::string& name) {

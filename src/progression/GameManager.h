@@ -53,6 +53,8 @@ public:
     static inline Event<EGameMode> EventOnLevelSkipped;
     static inline Event<EGameMode> EventOnLevelFail;
     static inline Event<EGameMode> EventOnGameModeChanged;
+    // The flow started play on a level (after OnPlayPressed): the screens put the HUD up.
+    static inline Event<LevelManager*> EventOnPlayStarted;
 
     // ---- speed (the battle's clock) -----------------------------------------------------------------------
     static float GameSpeed() { return BattleClock::GameSpeed(); }

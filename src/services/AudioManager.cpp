@@ -73,8 +73,18 @@ void AudioManager::SetSoundOn(bool on) {
     if (on != IsSoundOn()) SetSFXVolume(on ? kDefaultVolume : 0.0f);
 }
 
+void AudioManager::HoldMusicSilent() {
+    ++silentHolds_;
+    ApplyMusicVolume();
+}
+
+void AudioManager::ReleaseMusicSilent() {
+    if (silentHolds_ > 0) --silentHolds_;
+    ApplyMusicVolume();
+}
+
 void AudioManager::ApplyMusicVolume() {
-    musicSource.volume = musicVolume_ * fade_;
+    musicSource.volume = silentHolds_ > 0 ? 0.0f : musicVolume_ * fade_;
     Audio::Backend().SetMusicVolume(musicSource.volume);
 }
 

@@ -87,6 +87,12 @@ public:
     void SetSoundOn(bool on);
     bool IsMusicOn() const { return GetMusicVolume() > kOnThreshold; }
     bool IsSoundOn() const { return GetSFXVolume() > kOnThreshold; }
+    // Silences the music while an advertisement plays over the game, without touching the saved volume.
+    // Holds nest: the music comes back when the last one is released, so two offers that overlap cannot
+    // leave it silent (each one remembering the other's silence as the volume to restore).
+    void HoldMusicSilent();
+    void ReleaseMusicSilent();
+    bool IsMusicHeldSilent() const { return silentHolds_ > 0; }
 
     // ---- effects ----
     void PlayButtonClick();  // with a soft haptic pulse
@@ -146,6 +152,7 @@ private:
 
     float musicVolume_ = kDefaultVolume;  // the saved music volume
     float fade_ = 1;                      // the fade's share of it, 0..1
+    int silentHolds_ = 0;                 // advertisements playing over the game
     bool stopping_ = false;
     std::string pendingSong_;  // takes over when the current song has faded out
     Tween fadeTween_;

@@ -9,6 +9,7 @@
 
 #include "platform/Component.h"
 #include "platform/Event.h"
+#include "platform/Json.h"
 #include "platform/Object.h"
 #include "platform/Tween.h"
 
@@ -29,6 +30,13 @@ public:
     virtual bool IsPopup() const { return false; }
     // The back key reached this popup: close it (the default) or do what back means here.
     virtual void OnBack() { Show(false, true); }
+
+    // The button that leads on from this screen (a result screen's continue), or "" for none: the
+    // simulator's "forward" presses it.
+    virtual std::string ForwardButtonId() const { return {}; }
+    // What the screen shows beyond its texts and buttons (fills, amounts), for the simulator's dump; null
+    // when there is nothing more.
+    virtual Json DumpState() const { return Json(); }
 
     // The group alpha of the screen (its fade), 0 when hidden.
     float Alpha() const;

@@ -15,9 +15,14 @@
 #include "platform/ui/UiLabel.h"
 #include "platform/ui/UiRect.h"
 #include "progression/GameManager.h"
+#include "services/ZUManager.h"
 #include "ui/BaseScreenUi.h"
+#include "ui/HudUi.h"
 #include "ui/NoticeUi.h"
 #include "ui/PauseUi.h"
+#include "ui/ResultCounters.h"
+#include "ui/ResultScreens.h"
+#include "ui/ResultSequence.h"
 
 namespace lf {
 
@@ -36,6 +41,17 @@ void GameUi::Awake() {
     screens->Stretch();
     screensParent = screens;
     RegisterGameScreens();
+    // The HUD and the result screens around every level the game flow plays.
+    gameObject().AddComponent<ResultSequence>();
+    // The bridge's floating notices show on this screen set.
+    ZUManager::FloatTextSink() = [self = Ref<GameUi>(this)](const std::string& text, const std::string& img) {
+        GameUi* ui = self.Get();
+        UIFloatText* notices = ui ? ui->GetOrCreate<UIFloatText>() : nullptr;
+        if (!notices) return;
+        notices->transform().SetAsLastSibling();
+        if (!notices->isShown()) notices->Show(true);
+        notices->ShowFloatTxt(text, img);
+    };
     Ref<GameUi> self = this;
     _keyListener = Input::OnKey().Add([self](const KeyEvent& k) {
         if (GameUi* ui = self.Get()) ui->OnKey(k);
@@ -83,6 +99,17 @@ void GameUi::RegisterGameScreens() {
     _screenDatas.m_Screens.push_back({PauseUi::kScreenClass, PauseUi::Template(), {}});
     _screenDatas.m_Screens.push_back({ConfirmUi::kScreenClass, ConfirmUi::Template(), {}});
     _screenDatas.m_Screens.push_back({NoticeUi::kScreenClass, NoticeUi::Template(), {}});
+    _screenDatas.m_Screens.push_back({HudUi::kScreenClass, HudUi::Template(), {}});
+    _screenDatas.m_Screens.push_back(
+        {CampaignModeLevelCompleteUi::kScreenClass, CampaignModeLevelCompleteUi::Template(), {}});
+    _screenDatas.m_Screens.push_back(
+        {BattleModeLevelCompleteUi::kScreenClass, BattleModeLevelCompleteUi::Template(), {}});
+    _screenDatas.m_Screens.push_back({GameOverUi::kScreenClass, GameOverUi::Template(), {}});
+    _screenDatas.m_Screens.push_back(
+        {CoinContainerUi::kScreenClass, CoinContainerUi::Template(CurrencyType::Coins), {}});
+    _screenDatas.m_Screens.push_back(
+        {CoinContainerUi::kCrownScreenClass, CoinContainerUi::Template(CurrencyType::Crowns), {}});
+    _screenDatas.m_Screens.push_back({UIFloatText::kScreenClass, UIFloatText::Template(), {}});
 }
 
 BaseScreenUi* GameUi::GetOrCreateScreen(const std::string& screenClass) {
@@ -189,6 +216,9 @@ void GameUi::RequestRestart() {
     // Give the time back first: the new level must not start frozen.
     ResumeLevel();
     if (GameManager* gm = GameManager::Instance(); gm && gm->isActiveAndEnabled()) {
+        // Leaving a level before its end gives it up, as the HUD's back does on a phone: the streak goes.
+        gm->ResetWinStreak();
+        ResultSequence::HideResultScreens();
         GameManager::s_HasRetry = true;
         gm->OnRestartPressed();
         return;
@@ -247,10 +277,12 @@ Json GameUi::DumpScreens() const {
             buttons.Push(Json::FromMembers(
                 {{"id", b->id}, {"text", buttonTexts[i]}, {"interactable", b->IsInteractable()}}));
         }
-        screens.Push(Json::FromMembers({{"class", std::string(s->ScreenClass())},
+        Json entry = Json::FromMembers({{"class", std::string(s->ScreenClass())},
                                         {"alpha", Json(static_cast<double>(s->Alpha()))},
                                         {"texts", texts},
-                                        {"buttons", buttons}}));
+                                        {"buttons", buttons}});
+        if (Json state = s->DumpState(); !state.IsNull()) entry.Set("state", std::move(state));
+        screens.Push(std::move(entry));
     }
     return screens;
 }

@@ -14,6 +14,21 @@ Color Hex(unsigned rgb, float alpha) {
                  static_cast<float>(rgb & 0xFF) / 255.0f, alpha);
 }
 
+Color TeamColor(BuildingTeam team) {
+    switch (team) {
+        case BuildingTeam::BLUE:
+            return Hex(0x408CF2);
+        case BuildingTeam::RED:
+            return Hex(0xEB4740);
+        case BuildingTeam::GREEN:
+            return Hex(0x59CC59);
+        case BuildingTeam::YELLOW:
+            return Hex(0xFAD133);
+        default:
+            return Hex(0xC7C7C2);
+    }
+}
+
 UiLabel* TextLabel(UiRect* parent, std::string name, std::string_view text, float size, Color color) {
     UiLabel* label = UiLabel::Create(parent, std::move(name), text, size, color);
     label->SetFont(LocManager::UpdateLabelFont());

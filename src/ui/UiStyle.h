@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/Math.h"
+#include "util/GameTypes.h"
 
 namespace lf {
 
@@ -36,6 +37,13 @@ inline const Color kInkSoft = Hex(0x5A6785);
 inline const Color kNight = Hex(0x2A3563);
 inline const Color kAbyss = Hex(0x121833);
 inline const Color kGold = Hex(0xFFC21A);
+inline const Color kGoldDeep = Hex(0xA85E00);
+inline const Color kLeaf = Hex(0x3DBE4C);
+inline const Color kCoral = Hex(0xEC4A3E);
+inline const Color kSky = Hex(0x2F8CEB);
+
+// The light colour of a team's buildings (the share bar, chips and charts use it).
+Color TeamColor(BuildingTeam team);
 
 // Type scale (canvas units on the 1080 x 1920 reference).
 inline constexpr float kTitle = 72;
@@ -43,6 +51,8 @@ inline constexpr float kHeading = 56;
 inline constexpr float kButton = 52;
 inline constexpr float kBody = 40;
 inline constexpr float kCaption = 32;
+inline constexpr float kDisplay = 112;
+inline constexpr float kBadge = 26;
 
 // A label whose text is the localized text of key, in the current language's font.
 UiLabel* LocLabel(UiRect* parent, std::string name, LocKey key, float size, Color color);

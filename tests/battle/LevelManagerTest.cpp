@@ -1,6 +1,12 @@
 // The level controller: victory and defeat, stars, events, totals and timers.
-#include "tutorial/FirstTimeTutorials.h"
 #include "battle/BattleFixture.h"
+#include "platform/Tamber.h"
+#include "platform/Time.h"
+#include "services/AudioManager.h"
+#include "services/tuning/FSDuringGameplayConfig.h"
+#include "services/tuning/IncrementalConfig.h"
+#include "services/tuning/RemoteConfigSettings.h"
+#include "tutorial/FirstTimeTutorials.h"
 
 namespace lf {
 namespace {
@@ -209,6 +215,203 @@ TEST_F(LevelManagerTest, CapturedByPlayerLosesPowerUpFreeze) {
     EXPECT_TRUE(level()->UsedFreeze());
     CaptureWith(red, Unit(BuildingTeam::BLUE, BuildingType::REGULAR, blue, red));
     EXPECT_FALSE(red->Frozen());
+}
+
+// Taking back a refused freeze offer thaws what the offer froze and nothing else: a building the freeze
+// power-up (same origin) or an ice tornado froze before stays frozen.
+TEST_F(LevelManagerTest, UnfreezeTakesBackOnlyTheOffersFreeze) {
+    Add({0, 0, 0}, BuildingTeam::BLUE, 20);
+    Building* red = Add({6, 0, 0}, BuildingTeam::RED, 20);
+    Building* byPowerUp = Add({0, 0, 6}, BuildingTeam::RED, 20);
+    Building* byTornado = Add({6, 0, 6}, BuildingTeam::NONE, 20);
+    Begin();
+    byPowerUp->SetFreeze(true, Building::FreezeOrigin::POWER_UP);
+    byTornado->SetFreeze(true, Building::FreezeOrigin::ICE_TORNADO);
+    level()->FreezeOpponentBuildings();
+    EXPECT_TRUE(red->Frozen());
+    EXPECT_TRUE(byTornado->_freezeOrigins.count(Building::FreezeOrigin::POWER_UP));
+    level()->UnfreezeBuildings();
+    EXPECT_FALSE(red->Frozen());
+    EXPECT_TRUE(byPowerUp->Frozen()) << "the freeze power-up's freeze is not the offer's to take back";
+    EXPECT_TRUE(byTornado->Frozen());
+    EXPECT_FALSE(byTornado->_freezeOrigins.count(Building::FreezeOrigin::POWER_UP));
+}
+
+// The freeze offer's conditions, one changed at a time from a case where it is due: 30 s of play, the
+// player at 20 % of all units, a video, campaign mode.
+TEST_F(LevelManagerTest, FreezeOfferConditions) {
+    struct Case {
+        const char* what;
+        EGameMode mode;
+        float seconds;
+        int blueScore;  // against 40 for red: 10 is 20 %, 14 is 25.9 %
+        bool shownBefore;
+        Tamber::VideoAnswer video;
+        bool dailyAllowed;
+        bool due;
+    };
+    using V = Tamber::VideoAnswer;
+    const Case cases[] = {
+        {"due", EGameMode::CAMPAIGN, 31, 10, false, V::Completed, false, true},
+        {"before 30 s", EGameMode::CAMPAIGN, 28, 10, false, V::Completed, false, false},
+        {"over a quarter", EGameMode::CAMPAIGN, 31, 14, false, V::Completed, false, false},
+        {"at most once", EGameMode::CAMPAIGN, 31, 10, true, V::Completed, false, false},
+        {"no video", EGameMode::CAMPAIGN, 31, 10, false, V::Unavailable, false, false},
+        {"a failing video is still there", EGameMode::CAMPAIGN, 31, 10, false, V::Failed, false, true},
+        {"battle mode", EGameMode::BATTLE, 31, 10, false, V::Completed, true, false},
+        {"daily challenge", EGameMode::DAILY_CHALLENGE, 31, 10, false, V::Completed, false, false},
+        {"daily challenge allowed", EGameMode::DAILY_CHALLENGE, 31, 10, false, V::Completed, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        Tamber::Reset();
+        Clock::SetSimulated(DateTime{});
+        RemoteConfigSettings settings;
+        settings.dailyChallengeAllowFreezeRv = c.dailyAllowed;
+        RemoteConfigLoader::Set(settings);
+        Tamber::SetRewardedVideoAnswer(c.video);
+        Add({0, 0, 0}, BuildingTeam::BLUE, c.blueScore);
+        Add({6, 0, 0}, BuildingTeam::RED, 40);
+        level()->context.mode = c.mode;
+        Play();
+        level()->SetAllBuildingsCanUpdate(false);
+        level()->showedFreeze = c.shownBefore;
+        Run(c.seconds);
+        EXPECT_EQ(level()->ShouldOfferFreeze(), c.due);
+    }
+    Tamber::Reset();
+    Clock::SetReal();
+}
+
+// The start power-up: the player's buildings grow twice as fast a second into play and the video comes
+// 1.5 s later; one not watched to the end takes the boost back (also from buildings captured later).
+TEST_F(LevelManagerTest, StartPowerUpIsTakenBackWhenItsVideoFails) {
+    for (Tamber::VideoAnswer answer : {Tamber::VideoAnswer::Completed, Tamber::VideoAnswer::Failed}) {
+        const bool watched = answer == Tamber::VideoAnswer::Completed;
+        SCOPED_TRACE(watched ? "watched" : "failed");
+        TearDown();
+        SetUp();
+        Tamber::Reset();
+        Tamber::SetRewardedVideoAnswer(answer);
+        auto* audio = GameObject::Create("AudioManager")->AddComponent<AudioManager>();
+        Building* blue = Add({0, 0, 0}, BuildingTeam::BLUE, 20);
+        Building* red = Add({6, 0, 0}, BuildingTeam::RED, 20);
+        Begin();
+        level()->OnPlayPressed(true);
+        Run(0.9f);
+        EXPECT_FLOAT_EQ(blue->powerUpMultiplier, 1) << "not before a second";
+        Run(0.2f);
+        EXPECT_GT(blue->powerUpMultiplier, 1);
+        EXPECT_FLOAT_EQ(red->powerUpMultiplier, 1);
+        Run(1.5f);
+        EXPECT_EQ(level()->powerUpPlayerBuildings, watched);
+        EXPECT_EQ(blue->powerUpMultiplier > 1, watched);
+        EXPECT_FALSE(audio->IsMusicHeldSilent()) << "the music came back after the video";
+    }
+    Tamber::Reset();
+}
+
+// The start floors: one floor at a time on every player building, as many as the upgrade gives; none while
+// no upgrade controller gives an amount.
+TEST_F(LevelManagerTest, StartFloorsGrowThePlayersBuildingsOneFloorAtATime) {
+    for (int amount : {-1, 0, 3}) {
+        SCOPED_TRACE(amount);
+        TearDown();
+        SetUp();
+        IncrementalConfig inc;
+        inc.enabled = true;
+        RemoteConfigLoader::Set(inc);
+        Building* blue = Add({0, 0, 0}, BuildingTeam::BLUE, 20);
+        Building* red = Add({6, 0, 0}, BuildingTeam::RED, 20);
+        level()->context.startFloorsAmount = amount;
+        Begin();
+        level()->OnPlayPressed(false);
+        level()->SetAllBuildingsCanUpdate(false);
+        const int before = blue->Score();
+        Run(1.05f);
+        EXPECT_EQ(blue->Score() - before, amount > 0 ? 1 : 0) << "the first floor a second in";
+        Run(1);
+        EXPECT_EQ(blue->Score() - before, std::max(amount, 0));
+        EXPECT_EQ(red->Score(), 20);
+    }
+}
+
+// The in-level interstitial rules (no interstitial is ever available on this edition: the test makes one
+// available to see when the rules would show it).
+TEST_F(LevelManagerTest, CaptureInterstitialTimingRules) {
+    Tamber::Reset();
+    Clock::SetSimulated(DateTime{});
+    Tamber::SetInterstitialAvailable(true);
+    RemoteConfigSettings settings;
+    settings.coinsOnLevels = false;
+    RemoteConfigLoader::Set(settings);
+    Building* blue = Add({0, 0, 0}, BuildingTeam::BLUE, 30);
+    Add({6, 0, 0}, BuildingTeam::RED, 30);
+    Building* neutral = Add({0, 0, 6}, BuildingTeam::NONE, 5);
+    Play();
+    level()->SetAllBuildingsCanUpdate(false);
+    auto capture = [&] {
+        const BuildingTeam old = neutral->team;
+        neutral->SetTeam(old == BuildingTeam::BLUE ? BuildingTeam::NONE : BuildingTeam::BLUE);
+        level()->OnBuildingCaptured(neutral, old, blue);
+    };
+    Run(74);
+    capture();
+    EXPECT_EQ(level()->GameplayInterstitialsShown(), 0) << "not within 75 s of play start";
+    Run(2);
+    level()->freezeOfferShowing = true;
+    capture();
+    EXPECT_EQ(level()->GameplayInterstitialsShown(), 0) << "not while the freeze offer shows";
+    level()->freezeOfferShowing = false;
+    capture();
+    EXPECT_EQ(level()->GameplayInterstitialsShown(), 1);
+    EXPECT_FALSE(level()->willShowCaptureInterstitial) << "it closed at once and cleared the flag";
+    Run(60);
+    capture();
+    EXPECT_EQ(level()->GameplayInterstitialsShown(), 1) << "75 s since the last one";
+    Run(16);
+    // The player's share outside 10 % .. 90 %: none.
+    SetScore(blue, 500);
+    Step();
+    capture();
+    EXPECT_EQ(level()->GameplayInterstitialsShown(), 1) << "the player holds over 90 %";
+    SetScore(blue, 30);
+    Step();
+    capture();
+    EXPECT_EQ(level()->GameplayInterstitialsShown(), 2);
+    Tamber::Reset();
+    Clock::SetReal();
+}
+
+TEST_F(LevelManagerTest, TimedInterstitialRules) {
+    Tamber::Reset();
+    Tamber::SetInterstitialAvailable(true);
+    FSDuringGameplayConfig fs;
+    fs.IsEnabled = true;
+    fs.SecondsBetweenAds = 60;
+    fs.DontShowAdBeforeLevel = 5;
+    RemoteConfigLoader::Set(fs);
+    for (int progress : {4, 5}) {
+        SCOPED_TRACE(progress);
+        TearDown();
+        SetUp();
+        Tamber::SetInterstitialAvailable(true);
+        RemoteConfigLoader::Set(fs);
+        Add({0, 0, 0}, BuildingTeam::BLUE, 30);
+        Add({6, 0, 0}, BuildingTeam::RED, 30);
+        level()->context.levelProgress = progress;
+        Play();
+        level()->SetAllBuildingsCanUpdate(false);
+        Run(59);
+        EXPECT_EQ(level()->GameplayInterstitialsShown(), 0);
+        Run(2);
+        EXPECT_EQ(level()->GameplayInterstitialsShown(), progress >= 5 ? 1 : 0);
+        Run(61);
+        EXPECT_EQ(level()->GameplayInterstitialsShown(), progress >= 5 ? 2 : 0);
+    }
+    Tamber::Reset();
 }
 
 TEST_F(LevelManagerTest, InactivityTimerCountsAfterItsDelay) {

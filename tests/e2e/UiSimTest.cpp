@@ -115,8 +115,8 @@ TEST_F(UiSim, ABadLanguageOrUiActionIsRefusedWithAMessage) {
     EXPECT_EQ(Run("--level '" + kData + "/levels/Level_0.json' --actions '" + bad.string() + "'").code, 3);
 }
 
-// --ui boots as the game does: the boot scene, the flow, and (for a new player) the first level, with the
-// screen set ready; escape then pauses it and the state says so.
+// --ui boots as the game does: the boot scene, the flow, and (for a new player) the first level under its
+// HUD, with the screen set ready; escape then pauses it and the state says so.
 TEST_F(UiSim, TheUiRunBootsLikeTheGame) {
     const fs::path script = dir_ / "esc.json";
     std::ofstream(script) << R"([{"t": 4, "op": "key", "key": "escape"}])";
@@ -126,8 +126,10 @@ TEST_F(UiSim, TheUiRunBootsLikeTheGame) {
     ASSERT_TRUE(state);
     EXPECT_TRUE((*state)["level"]["paused"].AsBool()) << r.state;
     EXPECT_DOUBLE_EQ((*state)["timeScale"].AsFloat(), 0.0);
-    ASSERT_EQ(r.screens.size(), 1u);
-    EXPECT_EQ(r.screens[0]["class"].AsString(), "PauseUi");
+    // The level's HUD under the pause overlay.
+    ASSERT_EQ(r.screens.size(), 2u);
+    EXPECT_EQ(r.screens[0]["class"].AsString(), "HudUi");
+    EXPECT_EQ(r.screens[1]["class"].AsString(), "PauseUi");
 }
 
 }  // namespace

@@ -256,6 +256,24 @@ TEST_F(AudioManagerTest, VolumesAreSavedAndToggled) {
     EXPECT_FLOAT_EQ(manager->GetMusicVolume(), 0.0f);
 }
 
+// Two advertisements over the game at once (a start boost's video and an interstitial, say): the music
+// stays silent until both are over and then comes back at the saved volume, which they never touch.
+TEST_F(AudioManagerTest, OverlappingSilentHoldsRestoreTheMusicOnceBothEnd) {
+    manager->PlayNewSong();
+    Wait(0.3);
+    ASSERT_FLOAT_EQ(audio->MusicVolume(), 0.5f);
+    manager->HoldMusicSilent();
+    manager->HoldMusicSilent();
+    EXPECT_FLOAT_EQ(audio->MusicVolume(), 0.0f);
+    manager->ReleaseMusicSilent();
+    EXPECT_FLOAT_EQ(audio->MusicVolume(), 0.0f) << "the other advertisement still plays";
+    manager->ReleaseMusicSilent();
+    EXPECT_FLOAT_EQ(audio->MusicVolume(), 0.5f);
+    manager->ReleaseMusicSilent();  // one release too many changes nothing
+    EXPECT_FLOAT_EQ(audio->MusicVolume(), 0.5f);
+    EXPECT_FLOAT_EQ(manager->GetMusicVolume(), 0.5f) << "the saved volume is untouched";
+}
+
 TEST_F(AudioManagerTest, VolumesComeBackAfterARestart) {
     const auto dir = std::filesystem::temp_directory_path() / ("lf_audio_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);

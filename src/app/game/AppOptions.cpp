@@ -53,6 +53,8 @@ const char* AppUsage() {
            "       lumenfall --screenshot OUT.png --level FILE --at SECONDS [--actions FILE] [--tuning "
            "FILE]\n"
            "                 [--size WxH] [--seed N]\n"
+           "       lumenfall --screenshot OUT.png --game [--data-dir DIR] [--autoplay] --at SECONDS "
+           "[--actions FILE]\n"
            "       lumenfall --bench-frames N --level FILE [--at SECONDS] [--size WxH]\n"
            "  --level FILE       play this level file (it restarts when it ends) instead of the campaign\n"
            "  --windowed WxH     window size in screen points (default 540x960, portrait)\n"
@@ -61,6 +63,10 @@ const char* AppUsage() {
            "  --screenshot FILE  render the level at --at simulated seconds into a PNG, with no window\n"
            "  --actions FILE     timed player actions applied before the screenshot (simulator format)\n"
            "  --tuning FILE      tuning records over the shipped ones (simulator format)\n"
+           "  --game             the screenshot starts the game as it starts (its flow and screens, the "
+           "saved\n"
+           "                     progress of --data-dir) instead of one level file\n"
+           "  --autoplay         (with --game) the computer plays the player's side\n"
            "  --bench-frames N   render N frames offscreen after --at seconds and print frame times\n"
            "  --mouse-script F   replay mouse events \"SECONDS down|move|up X Y\" (window points, checks)\n"
            "  --capture FILE     save the window's picture after --capture-at SECONDS of real time, then "
@@ -105,6 +111,10 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
             o.verbose = true;
         } else if (a == "--no-audio") {
             o.audio = false;
+        } else if (a == "--game") {
+            o.game = true;
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) return fail("--screenshot needs an output file");
         } else if (a == "--at") {
@@ -134,8 +144,10 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
             return fail("unknown argument " + a);
         }
     }
-    if ((!o.screenshot.empty() || o.benchFrames > 0) && o.levelFile.empty())
-        return fail("--screenshot and --bench-frames need --level FILE");
+    if (o.game && o.screenshot.empty()) return fail("--game goes with --screenshot");
+    if (o.autoplay && !o.game) return fail("--autoplay goes with --screenshot --game");
+    if (((!o.screenshot.empty() && !o.game) || o.benchFrames > 0) && o.levelFile.empty())
+        return fail("--screenshot and --bench-frames need --level FILE (or --game for a screenshot)");
     return o;
 }
 

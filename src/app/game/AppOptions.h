@@ -2,6 +2,7 @@
 //   lumenfall [--level FILE] [--windowed WxH] [--data-dir DIR] [--fullscreen] [--msaa N] [--no-audio]
 //   lumenfall --screenshot OUT.png --level FILE --at SECONDS [--actions FILE] [--tuning FILE] [--size WxH]
 //             [--seed N]
+//   lumenfall --screenshot OUT.png --game [--data-dir DIR] [--autoplay] --at SECONDS [--actions FILE] ...
 //   lumenfall --bench-frames N --level FILE [--at SECONDS]   (offscreen frame timing, printed as JSON)
 #pragma once
 
@@ -30,6 +31,11 @@ struct AppOptions {
     int shotWidth = 540;      // --size WxH of the screenshot
     int shotHeight = 960;
     int seed = 1;         // --seed N
+    // --screenshot --game: the moment is taken from the game as it starts (boot scenes, the game flow and
+    // its screens, the saved progress of --data-dir) instead of one level file; --autoplay lets the
+    // computer play the player's side.
+    bool game = false;
+    bool autoplay = false;
     int benchFrames = 0;  // --bench-frames N: time N rendered frames offscreen and exit
 
     // Checking the window without a person (under Xvfb, say):

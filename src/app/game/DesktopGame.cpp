@@ -60,8 +60,7 @@ private:
 
 const Color kVictoryColor{1.0f, 0.86f, 0.3f, 1};
 const Color kDefeatColor{0.95f, 0.35f, 0.3f, 1};
-constexpr double kRestartDelay = 3.0;        // seconds the result stays on screen in --level mode
-constexpr double kLevelBannerSeconds = 1.5;  // the level number shows this long when a level opens
+constexpr double kRestartDelay = 3.0;  // seconds the result stays on screen in --level mode
 
 }  // namespace
 
@@ -214,25 +213,16 @@ void DesktopGame::Update(double realSeconds, int screenWidth, int screenHeight) 
     UpdateOverlay(realSeconds);
 }
 
-void DesktopGame::UpdateBanner(double realSeconds) {
+void DesktopGame::UpdateBanner(double /*realSeconds*/) {
+    // A level file played alone says how it ended before it starts again; the campaign has its HUD and
+    // result screens for that.
     LevelManager* lm = LevelManager::Instance();
-    if (lm && lm->GameFinished()) {
-        bool won = lm->CheckVictory();
+    if (session_ && lm && lm->GameFinished()) {
+        const bool won = lm->CheckVictory();
         renderer_->SetBanner(won ? "Victory!" : "Defeat", won ? kVictoryColor : kDefeatColor);
         return;
     }
-    // The level's number for a moment when a campaign level opens.
-    if (lm != shownLevel_.Get()) {
-        shownLevel_ = lm;
-        levelBannerFor_ = 0;
-    } else {
-        levelBannerFor_ += realSeconds;
-    }
-    GameManager* gm = GameManager::Instance();
-    if (!session_ && gm && lm && levelBannerFor_ < kLevelBannerSeconds)
-        renderer_->SetBanner(fmt::format("<size=55%>Level {}", std::max(1, gm->LevelProgress())));
-    else
-        renderer_->SetBanner("");
+    renderer_->SetBanner("");
 }
 
 void DesktopGame::UpdateOverlay(double realSeconds) {

@@ -65,8 +65,6 @@ private:
     std::deque<double> frameTimes_;
     double simMs_ = 0;
     int stepsLastFrame_ = 0;
-    Ref<LevelManager> shownLevel_;  // the level whose number the banner showed
-    double levelBannerFor_ = 0;
 };
 
 }  // namespace lf

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "app/sim/SimRun.h"
+#include "app/sim/UiRun.h"
 #include "battle/Building.h"
 #include "battle/LevelManager.h"
 #include "platform/Camera.h"
@@ -107,7 +108,63 @@ bool RenderLevelMoments(const ShotRequest& req, const std::vector<double>& momen
     return true;
 }
 
+bool RenderGameMoment(const AppOptions& o, std::vector<uint8_t>& image, std::string* error, int* code) {
+    EglContext egl;
+    if (!egl.Create()) {
+        *error = "no offscreen OpenGL context: " + egl.error();
+        *code = 4;
+        return false;
+    }
+    GlRenderer renderer;
+    if (!renderer.Init()) {
+        *error = "the renderer could not start (see the log)";
+        *code = 4;
+        return false;
+    }
+    GlFramebuffer target;
+    if (!target.Create(o.shotWidth, o.shotHeight, o.msaa)) {
+        *error = "no offscreen framebuffer";
+        *code = 4;
+        return false;
+    }
+    SimOptions so;
+    so.ui = true;
+    so.autoplay = o.autoplay;
+    so.prefsDir = o.dataDir;
+    so.actionsFile = o.actionsFile;
+    so.tuningFile = o.tuningFile;
+    so.seconds = 1e9;
+    UiSession session;
+    if (!session.Begin(so, error)) {
+        *code = 3;
+        return false;
+    }
+    while (session.Time() + 1e-9 < o.at) session.Step();
+    {
+        ScreenSizeScope size(o.shotWidth, o.shotHeight);
+        target.Bind();
+        renderer.Render(nullptr, o.shotWidth, o.shotHeight);
+        image = target.ReadPixels();
+    }
+    session.End();
+    return true;
+}
+
 int RunScreenshot(const AppOptions& o) {
+    if (o.game) {
+        std::vector<uint8_t> image;
+        std::string error;
+        int code = 1;
+        if (!RenderGameMoment(o, image, &error, &code)) {
+            std::fprintf(stderr, "lumenfall: %s\n", error.c_str());
+            return code;
+        }
+        if (!WritePng(o.screenshot, o.shotWidth, o.shotHeight, image, &error)) {
+            std::fprintf(stderr, "lumenfall: %s: %s\n", o.screenshot.c_str(), error.c_str());
+            return 1;
+        }
+        return 0;
+    }
     ShotRequest req{o.levelFile, o.actionsFile, o.tuningFile, o.seed, o.shotWidth, o.shotHeight, o.msaa};
     ShotResult result;
     if (!RenderLevelMoments(req, {o.at}, result)) {

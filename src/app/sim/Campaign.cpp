@@ -1,6 +1,7 @@
 // The campaign runner: the real boot and game flow, a fixed step, and a record of every level played.
 #include "app/sim/Campaign.h"
 #include "app/sim/SimRun.h"
+#include "app/sim/SimUi.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +15,7 @@
 
 #include "battle/Building.h"
 #include "battle/LevelManager.h"
+#include "economy/Rewards.h"
 #include "levels/JSONLevelLoader.h"
 #include "levels/LevelCohortCategory.h"
 #include "levels/LevelScene.h"
@@ -31,15 +33,15 @@
 #include "services/AudioManager.h"
 #include "services/PrefsKeys.h"
 #include "services/Tuning.h"
+#include "ui/BaseScreenUi.h"
+#include "ui/GameUi.h"
+#include "ui/ResultScreens.h"
 
 #include "ai/AutoplayPlayer.h"
 
 namespace lf {
 
 namespace {
-
-// Real seconds between a result and the next level (the result screens' place in the game).
-constexpr float kResultPause = 1.0f;
 
 std::optional<std::string> ReadText(const std::string& path, std::string* error) {
     std::ifstream in(path, std::ios::binary);
@@ -120,6 +122,11 @@ struct Run {
     int levelNumber = 0;
     std::string levelName;
     std::string result;  // "", "won", "lost"
+    bool onResultScreen = false;  // the result is in; the level counts as finished when its screen goes
+    SimWaitingTaps forward;
+    double resultTime = 0;
+    uint64_t resultFrames = 0;
+    int resultBuildingsLost = 0, resultConnections = 0;
     bool playing = false;
     double playStart = 0;
     uint64_t framesAtStart = 0;
@@ -170,21 +177,42 @@ struct Run {
     void OnResult(const std::string& r) {
         if (!result.empty()) return;
         result = r;
+        TakeResultFigures();
+        // The result screen comes up now; pressing its forward button leads on.
+        onResultScreen = true;
+        forward.Add({}, 0);
+    }
+
+    void TakeResultFigures() {
+        const LevelManager* lm = scene.levelManager.Get();
+        resultTime = RoundTime(static_cast<double>(frames - framesAtStart) * opts.dt);
+        resultFrames = frames - framesAtStart;
+        resultBuildingsLost = lm ? lm->nbBuildingsLost() : 0;
+        resultConnections = lm ? lm->ConnectionsCount() : 0;
+    }
+
+    void OnScreenHidden(const BaseScreenUi* screen) {
+        if (!onResultScreen) return;
+        const std::string cls = screen->ScreenClass();
+        if (cls != CampaignModeLevelCompleteUi::kScreenClass &&
+            cls != BattleModeLevelCompleteUi::kScreenClass && cls != GameOverUi::kScreenClass)
+            return;
+        // The screen has led on (its rewards paid and saved, a skip counted): the level is done.
+        onResultScreen = false;
         FinishLevel();
     }
 
     void FinishLevel() {
-        LevelManager* lm = scene.levelManager.Get();
-        const double time = RoundTime(static_cast<double>(frames - framesAtStart) * opts.dt);
+        const double time = resultTime;
         Json progress = ProgressJson();
         levels.Push(Json::FromMembers({{"index", finished},
                                        {"level", levelNumber},
                                        {"name", levelName},
                                        {"result", result},
                                        {"time", Json(time)},
-                                       {"frames", Json(frames - framesAtStart)},
-                                       {"buildingsLost", lm ? lm->nbBuildingsLost() : 0},
-                                       {"connections", lm ? lm->ConnectionsCount() : 0}}));
+                                       {"frames", Json(resultFrames)},
+                                       {"buildingsLost", resultBuildingsLost},
+                                       {"connections", resultConnections}}));
         Json line = Json::FromMembers({{"event", "levelResult"}, {"level", levelNumber}, {"result", result}});
         line.Set("progress", progress);
         Record(std::move(line));
@@ -255,8 +283,17 @@ int PlayCampaign(const SimOptions& opts, Json& state, std::vector<std::string>& 
     }
 
     // Boot as the game does: the boot scene waits for the tuning, then "Main" brings the game flow, whose
-    // first frame starts the current level.
+    // first frame starts the current level; the screen set shows the HUD and the result screens.
     GameFlowScenes::Register();
+    GameUi::Install();
+    const int screenListener = GameUi::ScreenShownChanged.Add([&run](BaseScreenUi* screen, bool shown) {
+        if (screen && !shown) run.OnScreenHidden(screen);
+    });
+    const int minigameListener = EconomyBridge::MinigameRequested.Add(
+        [&run](const std::string& placement, const std::string& minigame) {
+            run.Record(
+                Json::FromMembers({{"event", "minigame"}, {"placement", placement}, {"minigame", minigame}}));
+        });
     GameFlowScenes::SetLevelSceneBuilder([&run](const LevelRequest& r) { run.OnLevelSceneBuilt(r); });
     Engine::Get().LoadScene(SceneNames::kPreload);
     Tamber::Initialize();
@@ -267,15 +304,11 @@ int PlayCampaign(const SimOptions& opts, Json& state, std::vector<std::string>& 
     const uint64_t maxFramesPerLevel = static_cast<uint64_t>(std::ceil(opts.seconds / opts.dt - 1e-9));
     bool configured = false;
     while (run.finished < count) {
+        SimReleaseTaps();
+        if (run.onResultScreen) run.forward.Step(run.Now(), [&run](Json e) { run.Record(std::move(e)); });
         Engine::Get().Tick(opts.dt);
         ++run.frames;
-        if (!configured) {
-            if (GameManager* gm = GameManager::Instance()) {
-                gm->autoContinue = true;
-                gm->autoContinueDelay = kResultPause;
-                configured = true;
-            }
-        }
+        if (!configured && GameManager::Instance()) configured = true;
         run.ApplyDueActions();
         // The game passes over a catalogue entry it cannot play; a campaign run is a check of the
         // catalogue, so it stops there and says which file and why.
@@ -291,8 +324,13 @@ int PlayCampaign(const SimOptions& opts, Json& state, std::vector<std::string>& 
         if (run.scene.levelManager.Get() && run.result.empty() &&
             run.frames - run.framesAtStart > maxFramesPerLevel) {
             run.result = "timeout";
+            run.TakeResultFigures();
             run.FinishLevel();
             break;  // the flow cannot go on past a level that does not end
+        }
+        if (run.onResultScreen && run.frames - run.framesAtStart > run.resultFrames + maxFramesPerLevel) {
+            *error = "the result screen did not lead on";
+            break;
         }
         if (!configured && run.frames > 600) {
             *error = "the game flow did not start (the boot scene never opened \"Main\")";
@@ -311,7 +349,8 @@ int PlayCampaign(const SimOptions& opts, Json& state, std::vector<std::string>& 
     state.Set("levels", run.levels);
     state.Set("progress", ProgressJson());
     events = std::move(run.events);
-    if (GameManager* gm = GameManager::Instance()) gm->autoContinue = false;
+    GameUi::ScreenShownChanged.Remove(screenListener);
+    EconomyBridge::MinigameRequested.Remove(minigameListener);
     Engine::Reset();
     Clock::SetReal();
     Tamber::SetClock(nullptr);

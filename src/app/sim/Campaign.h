@@ -5,15 +5,19 @@
 //
 // The player's side is played by the autoplay player (--autoplay) or by scripted "connect" / "disconnect"
 // actions (--actions, applied in every level, times counted from that level's play start). Each level ends
-// when it is won or lost, or after --seconds of simulated time (the run then stops there). The game flow
+// when it is won or lost, or after --seconds of simulated time (the run then stops there). A won or lost
+// level brings its result screen, as in the game: the runner presses the button that leads on (the
+// victory screen's green button, which claims the coin multiplier, or the defeat screen's retry) as soon as
+// it can be pressed, and the level counts as finished when the screen has gone. The game flow
 // chooses the mode (campaign), the level numbers and the seeds, so --mode, --level-number and --seed do not
 // apply; --tuning, --dt, --no-bots and --prefs-dir do.
 //
 // Output: the state document (standard output or --state-out)
 //   {"result": last level's result, "levels": [{"index", "level", "name", "result", "time", "frames",
-//    "buildingsLost", "connections"}…],
+//    "buildingsLost", "connections"}…] (time and frames up to the result; the progress after the screen),
 //    "progress": {"LevelProgress", "HighestLevelProgress", "Coins", "Crowns", "CurrentWinStreak"}}
-// and, with --events-out, one JSON line per event ("levelStarted", "linked", "captured", "levelResult").
+// and, with --events-out, one JSON line per event ("levelStarted", "linked", "captured", "levelResult",
+// "minigame": the reward mini-game placement a won game asked for).
 // A line per finished level also goes to standard error, so a long run can be followed.
 #pragma once
 

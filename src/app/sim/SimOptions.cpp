@@ -43,6 +43,7 @@ const char* SimUsage() {
                      [--continue-after-end] [--state-out FILE] [--events-out FILE]
                      [--prefs-dir DIR] [--campaign N] [--autoplay] [--tournament N] [--battle-difficulty V]
                      [--ui] [--lang CODE] [--now YYYY-MM-DDTHH:MM:SS] [--ui-out FILE]
+                     [--videos complete|fail|none]
 
 Runs a level file headless with the game's own code at a fixed step; the same inputs give the same bytes.
   --seconds T          longest simulated time (300, at most 86400); the run also stops when the level is
@@ -72,9 +73,15 @@ Runs a level file headless with the game's own code at a fixed step; the same in
   --lang CODE          the texts' language: en fr ja zh-Hans zh-Hant ko id de es it pt ru (else LC_ALL,
                        LC_MESSAGES, LANG)
   --now T              the local clock at start, YYYY-MM-DDTHH:MM:SS (2026-01-01T00:00:00)
-  --ui-out FILE        the screens shown at the end, in drawing order: class, alpha, texts, buttons
+  --ui-out FILE        the screens shown at the end, in drawing order: class, alpha, texts, buttons and
+                       what else the screen shows ("state": the HUD's fills, a result screen's coins)
+  --videos V           rewarded videos are watched (complete, the default), fail, or are not there (none)
   UI actions: {"t": T, "op": "tap", "button": ID} presses a shown, usable button (else a tapRefused
-  event); {"t": T, "op": "key", "key": "escape"|"p"}. Events screenShown / screenHidden name the class.
+  event); with "wait": true (or "after": S) the tap waits from t for the button and presses it S seconds
+  after it could first be pressed; {"t": T, "op": "forward", "after": S} does the same with the button
+  that leads on from the result screen on top; {"t": T, "op": "key", "key": "escape"|"p"}. Events
+  screenShown / screenHidden name the class; a --ui run also gives the analytics events and the reward
+  mini-game each won game asks for (minigame).
 Exit codes: 0 a finished run (any result), 2 bad arguments, 3 a file that cannot be used.
 )";
 }
@@ -115,6 +122,16 @@ std::optional<SimOptions> ParseSimOptions(const std::vector<std::string>& args, 
             if (!value(v) || !Clock::ParseDate(v.c_str(), t))
                 return fail("--now needs a local date and time, YYYY-MM-DDTHH:MM:SS");
             o.now = v;
+        } else if (a == "--videos") {
+            if (!value(v)) return fail("--videos needs complete, fail or none");
+            if (v == "complete")
+                o.videos = Tamber::VideoAnswer::Completed;
+            else if (v == "fail")
+                o.videos = Tamber::VideoAnswer::Failed;
+            else if (v == "none")
+                o.videos = Tamber::VideoAnswer::Unavailable;
+            else
+                return fail(fmt::format("--videos must be complete, fail or none, not '{}'", v));
         } else if (a == "--ui-out") {
             if (!value(v) || v.empty()) return fail("--ui-out needs a file name");
             o.uiOut = v;

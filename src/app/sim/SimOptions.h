@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Tamber.h"
 #include "util/GameTypes.h"
 
 namespace lf {
@@ -35,6 +36,8 @@ struct SimOptions {
     std::string lang;        // --lang CODE: the language of the texts (else the environment's)
     std::string now;         // --now YYYY-MM-DDTHH:MM:SS: the local clock at start
     std::string uiOut;       // --ui-out FILE: the screens shown at the end of the run
+    // --videos complete|fail|none: what rewarded videos do (this edition: always watched to the end)
+    Tamber::VideoAnswer videos = Tamber::VideoAnswer::Completed;
 };
 
 // Parses argv (without argv[0]). On a bad argument returns nothing and sets *error to a one-line

@@ -81,6 +81,27 @@ Json Vec(const Vector3& v) {
 
 }  // namespace
 
+Json MatchHistoryJson(const MatchHistory& history) {
+    // Teams by number, as the rest of the state names them.
+    auto perTeam = [](auto value) {
+        Json j = Json::Object();
+        for (BuildingTeam t :
+             {BuildingTeam::BLUE, BuildingTeam::RED, BuildingTeam::GREEN, BuildingTeam::YELLOW})
+            j.Set(std::to_string(static_cast<int>(t)), value(t));
+        return j;
+    };
+    Json points = Json::Array();
+    for (const MatchHistory::Point& p : history.points()) {
+        Json teams = Json::Array();
+        for (int s : p.scores) teams.Push(s);
+        points.Push(Json::FromMembers({{"t", Json(RoundTime(p.time))}, {"teams", teams}}));
+    }
+    return Json::FromMembers({{"interval", Json(static_cast<double>(history.interval()))},
+                              {"captures", perTeam([&](BuildingTeam t) { return history.Captures(t); })},
+                              {"unitsSent", perTeam([&](BuildingTeam t) { return history.UnitsSent(t); })},
+                              {"points", points}});
+}
+
 bool ReadGroundPoint(const Json& j, Vector3& out) {
     if (!j.IsArray() || j.size() != 2 || !j[0].IsNumber() || !j[1].IsNumber()) return false;
     out = {static_cast<float>(j[0].AsFloat()), 0, static_cast<float>(j[1].AsFloat())};
@@ -156,11 +177,24 @@ std::optional<std::vector<SimAction>> ParseActionsText(std::string_view text, co
             if (!a["building"].IsInt())
                 return fail(fmt::format("{}: \"{}\" needs an integer building id \"building\"", at, op));
             act.from = act.to = static_cast<int>(a["building"].AsInt());
-        } else if (op == "tap") {
-            if (!a["button"].IsString() || a["button"].AsString().empty())
+        } else if (op == "tap" || op == "forward") {
+            if (op == "tap" && (!a["button"].IsString() || a["button"].AsString().empty()))
                 return fail(at + ": \"tap\" needs the button's id, \"button\"");
-            act.op = SimAction::Op::Tap;
-            act.name = a["button"].AsString();
+            act.op = op == "tap" ? SimAction::Op::Tap : SimAction::Op::Forward;
+            if (op == "tap") act.name = a["button"].AsString();
+            // A forward tap always waits for its button; a tap waits when told to.
+            act.wait = op == "forward";
+            if (a.Contains("wait")) {
+                if (!a["wait"].IsBool()) return fail(at + ": \"wait\" must be true or false");
+                act.wait = a["wait"].AsBool();
+            }
+            if (a.Contains("after")) {
+                if (!a["after"].IsNumber() || !std::isfinite(a["after"].AsFloat()) ||
+                    a["after"].AsFloat() < 0)
+                    return fail(at + ": \"after\" must be a number of seconds, 0 or more");
+                act.after = a["after"].AsFloat();
+                act.wait = true;
+            }
         } else if (op == "key") {
             const std::string key = a["key"].IsString() ? a["key"].AsString() : std::string();
             if (key != "escape" && key != "p") return fail(at + ": \"key\" must be \"escape\" or \"p\"");
@@ -169,10 +203,11 @@ std::optional<std::vector<SimAction>> ParseActionsText(std::string_view text, co
         } else if (op.empty()) {
             return fail(at + ": \"op\" is missing");
         } else {
-            return fail(fmt::format(
-                "{}: unknown op \"{}\" (connect, disconnect, drag, swipe, press, move, release, freeze, unfreeze, "
-                "tap, key)",
-                at, op));
+            return fail(
+                fmt::format("{}: unknown op \"{}\" (connect, disconnect, drag, swipe, press, move, release, "
+                            "freeze, unfreeze, "
+                            "tap, forward, key)",
+                            at, op));
         }
         actions.push_back(std::move(act));
     }
@@ -229,6 +264,7 @@ struct SimSession::Impl {
     std::vector<std::string> events;
     int analyticsListener = 0;
     std::string deferredError;  // found while stepping (the loader refused the level)
+    SimWaitingTaps waitingTaps;
 
     struct PendingPointer {
         uint64_t frame;
@@ -315,7 +351,13 @@ struct SimSession::Impl {
                 QueuePointer(frames, T::Up, a.points.front());
                 break;
             case Op::Tap:
-                SimTap(a.name, [this](Json e) { Record(std::move(e)); });
+                if (a.wait)
+                    waitingTaps.Add(a.name, a.after);
+                else
+                    SimTap(a.name, [this](Json e) { Record(std::move(e)); });
+                break;
+            case Op::Forward:
+                waitingTaps.Add({}, a.after);
                 break;
             case Op::Key:
                 Input::PushKey(a.name == "escape" ? Key::Back : Key::Pause);
@@ -416,6 +458,7 @@ void ResetHeadlessWorld(const SimOptions& opts, bool openStore) {
     Audio::SetBackend(std::make_unique<NullAudioBackend>());
     Haptics::SetBackend(std::make_unique<NullHaptics>());
     Camera::SetScreenSize({1080, 1920});
+    Tamber::SetRewardedVideoAnswer(opts.videos);
     DateTime start;
     Clock::ParseDate(opts.now.empty() ? kStartDate : opts.now.c_str(), start);
     Clock::SetSimulated(start);
@@ -491,6 +534,7 @@ void SimSession::Step() {
             s.Fire(s.actions[s.nextAction++]);
     }
     s.PushDuePointers();
+    if (!s.waitingTaps.Empty()) s.waitingTaps.Step(s.Now(), [&s](Json e) { s.Record(std::move(e)); });
     Engine::Get().Tick(s.opts.dt);
     ++s.frames;
     // The level is built on the first frame; a loader failure ends the run before play.
@@ -590,6 +634,7 @@ Json SimSession::State() const {
                                           {"cuts", lm ? lm->CutsCount() : 0},
                                           {"buildingsLost", lm ? lm->nbBuildingsLost() : 0},
                                           {"totalTime", Json(lm ? lm->totalTime() : 0.0f)}}));
+    state.Set("history", lm ? MatchHistoryJson(lm->history) : Json());
     return state;
 }
 

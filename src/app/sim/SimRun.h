@@ -15,6 +15,8 @@
 
 namespace lf {
 
+class MatchHistory;
+
 struct SimResult {
     int exitCode = 0;    // 0 finished (any result), 3 a level, tuning or actions file that cannot be used
     std::string error;   // for exit code 3: "<file>: <problem>"
@@ -70,12 +72,27 @@ private:
 
 // One timed player action of an actions file (see the simulator's usage).
 struct SimAction {
-    enum class Op { Connect, Disconnect, Drag, Swipe, Press, Move, Release, Freeze, Unfreeze, Tap, Key };
+    enum class Op {
+        Connect,
+        Disconnect,
+        Drag,
+        Swipe,
+        Press,
+        Move,
+        Release,
+        Freeze,
+        Unfreeze,
+        Tap,
+        Key,
+        Forward
+    };
     double t = 0;
     Op op = Op::Connect;
     int from = 0, to = 0;
     std::vector<Vector3> points;  // ground points (y = 0)
     std::string name;             // Tap: the button id; Key: "escape" or "p"
+    bool wait = false;            // Tap, Forward: wait for the button, then tap `after` seconds later
+    double after = 0;
 };
 
 // Reads an actions file; on a bad file nothing, with *error naming the file, the action and the problem.
@@ -86,6 +103,10 @@ std::optional<std::vector<SimAction>> ParseActionsText(std::string_view text, co
 // Applies a tuning override file over the shipped tuning.
 bool ApplyTuning(const std::string& path, std::string* error);
 bool ReadGroundPoint(const Json& j, Vector3& out);
+
+// The match history as the state document gives it: {"interval", "captures": {team: n},
+// "unitsSent": {team: n}, "points": [{"t", "teams": [blue, red, green, yellow]}]}.
+Json MatchHistoryJson(const MatchHistory& history);
 
 // The state document as the simulator writes it (see the simulator's usage).
 std::string DumpSimState(const Json& state);

@@ -41,11 +41,57 @@ void SimReleaseTaps() {
     pending.clear();
 }
 
+bool SimTappable(const std::string& buttonId) {
+    UiEventSystem::Get().EnsureLayout(true);
+    UiButton* button = UiButton::Find(buttonId);
+    return button && button->IsInteractable() && UiEventSystem::Get().Reaches(button);
+}
+
+std::string SimForwardButton() {
+    GameUi* ui = GameUi::Instance();
+    if (!ui) return {};
+    std::vector<BaseScreenUi*> screens = ui->Screens();
+    for (auto it = screens.rbegin(); it != screens.rend(); ++it) {
+        BaseScreenUi* s = *it;
+        if (!s->isShown() || !s->gameObject().activeInHierarchy()) continue;
+        if (std::string id = s->ForwardButtonId(); !id.empty()) return id;
+    }
+    return {};
+}
+
+void SimWaitingTaps::Add(std::string buttonId, double after) {
+    pending_.push_back({std::move(buttonId), after, -1});
+}
+
+void SimWaitingTaps::Step(double now, const SimRecord& record) {
+    size_t keep = 0;
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        Pending& p = pending_[i];
+        const std::string id = p.id.empty() ? SimForwardButton() : p.id;
+        if (id.empty() || !SimTappable(id)) {
+            p.readySince = -1;  // it went away again: wait for it anew
+            pending_[keep++] = p;
+            continue;
+        }
+        if (p.readySince < 0) p.readySince = now;
+        if (now - p.readySince + 1e-9 < p.after) {
+            pending_[keep++] = p;
+            continue;
+        }
+        SimTap(id, record);
+    }
+    pending_.resize(keep);
+}
+
 int SubscribeScreenEvents(SimRecord record) {
     return GameUi::ScreenShownChanged.Add([record](BaseScreenUi* screen, bool shown) {
         if (!screen) return;
-        record(Json::FromMembers(
-            {{"event", shown ? "screenShown" : "screenHidden"}, {"screen", std::string(screen->ScreenClass())}}));
+        Json e = Json::FromMembers({{"event", shown ? "screenShown" : "screenHidden"},
+                                    {"screen", std::string(screen->ScreenClass())}});
+        // A screen that goes says what it showed last (a result screen: the coins it paid).
+        if (!shown)
+            if (Json state = screen->DumpState(); !state.IsNull()) e.Set("state", std::move(state));
+        record(std::move(e));
     });
 }
 

@@ -1,0 +1,138 @@
+// The battle with the HUD over it: one simulated frame of an ordinary level (two bots and the autoplay
+// player) with the screen set installed and the HUD shown and fed every frame, against the same level
+// without the HUD. Counters: heap allocations per frame (the target: none in steady state), live units.
+// Build and run with the release preset: cmake --build --preset release --target bench_hud &&
+// build/release/bench/bench_hud.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <new>
+#include <sstream>
+#include <string>
+
+#include "ai/AutoplayPlayer.h"
+#include "battle/Avatar.h"
+#include "battle/BattleClock.h"
+#include "battle/LevelManager.h"
+#include "levels/LevelScene.h"
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/PreferenceStore.h"
+#include "platform/Random.h"
+#include "platform/Tamber.h"
+#include "progression/GameManager.h"
+#include "services/Tuning.h"
+#include "ui/GameUi.h"
+#include "ui/HudUi.h"
+
+// ---- heap allocation counter ------------------------------------------------------------------------------
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+namespace {
+std::atomic<uint64_t> g_allocations{0};
+}
+
+void* operator new(std::size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace lf {
+namespace {
+
+constexpr double kDt = 1.0 / 60.0;
+
+std::string ReadBenchFile(const std::string& name) {
+    std::ifstream in(std::string(LF_BENCH_DATA) + "/" + name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void FreshWorld() {
+    Engine::Reset();
+    RemoteConfigLoader::Reset();
+    BattleClock::Reset();
+    GameManager::ResetShared();
+    Tamber::Reset();
+    PreferenceStore::OpenInMemory();
+    Random::InitState(1);
+    Camera::SetScreenSize({1080, 1920});
+    Log::SetStderrLevel(LogLevel::Error);
+}
+
+// The ordinary level under way, with or without the HUD over it (shown and fed as when the game flow
+// starts a level).
+LevelManager* StartLevel(bool hud) {
+    FreshWorld();
+    auto* gm = GameObject::Create("GameManager")->AddComponent<GameManager>();
+    gm->SetEnabled(false);  // it keeps the balances; the bench plays the level itself
+    if (hud) GameUi::Install();
+    LevelRequest request;
+    request.levelData = ReadBenchFile("ordinary_level.json");
+    request.levelName = "bench";
+    request.context.levelNumber = 7;
+    LevelScene scene = BuildLevelScene(request);
+    LevelManager* lm = scene.levelManager.Get();
+    lm->requireGameManager = false;
+    Engine::Get().Tick(kDt);
+    Engine::Get().Tick(kDt);
+    lm->OnPlayPressed(false);
+    GameManager::EventOnPlayStarted.Invoke(lm);
+    GameObject::Create("Autoplay")->AddComponent<AutoplayPlayer>();
+    // Steady state: the level well under way, pools and lists at their working size.
+    for (int f = 0; f < 30 * 60; ++f) Engine::Get().Tick(kDt);
+    return lm;
+}
+
+int AliveUnits() {
+    int n = 0;
+    for (Avatar* a : GameObject::FindObjectsOfType<Avatar>()) n += a->alive;
+    return n;
+}
+
+void BM_BattleFrame(benchmark::State& state) {
+    const bool hud = state.range(0) != 0;
+    LevelManager* lm = StartLevel(hud);
+    const HudUi* shown = hud ? GameUi::Instance()->GetOrCreate<HudUi>() : nullptr;
+    uint64_t frames = 0;
+    const uint64_t before = g_allocations.load();
+    for (auto _ : state) {
+        Engine::Get().Tick(kDt);
+        ++frames;
+    }
+    const uint64_t allocs = g_allocations.load() - before;
+    state.counters["hud_shown"] = shown && shown->isShown();
+    state.counters["level_running"] = !lm->GameFinished();
+    state.counters["alive_units"] = AliveUnits();
+    state.counters["allocs_per_frame"] =
+        frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0;
+    FreshWorld();
+}
+BENCHMARK(BM_BattleFrame)->Arg(0)->Arg(1)->ArgName("hud")->Unit(benchmark::kMicrosecond)->Iterations(1800);
+
+}  // namespace
+}  // namespace lf
+
+BENCHMARK_MAIN();
