@@ -22,7 +22,11 @@ namespace fs = std::filesystem;
 
 // Temporary files of this process: the same tests of several builds may run at the same time.
 fs::path TempRoot() {
-    return fs::temp_directory_path() / ("lf_tests_" + std::to_string(getpid()));
+    // The running test's name too: under node every process has the same id, and ctest runs tests side
+    // by side.
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = test ? std::string("_") + test->test_suite_name() + "_" + test->name() : "";
+    return fs::temp_directory_path() / ("lf_tests_" + std::to_string(getpid()) + name);
 }
 
 class RemoteConfigTest : public ::testing::Test {
