@@ -116,6 +116,7 @@ public:
     Event<Building*, Building*> BuildingLinked;    // (source, target), after the link is in place
     Event<Building*, Building*> BuildingUnlinked;  // (source, target), after the link is gone
     Event<Building*, BuildingTeam, Building*> BuildingCaptured;  // relayed from Building::OnCaptured
+    Event<Building*, BuildingTeam> BuildingNeutralized;          // relayed from Building::OnNeutralized
     Event<Coin*> CoinCollected;  // a coin was collected (null: a building without a coin object paid)
     Event<const std::map<BuildingTeam, int>&, int> TeamScoresUpdated;  // every frame, the team totals
     Event<> GoldenBoostStarted;  // after every player building took the boost
@@ -184,6 +185,8 @@ public:
 
     // ---- captures and the end ----------------------------------------------------------------------
     void OnBuildingCaptured(Building* building, BuildingTeam oldTeam, Building* fromBuilding);
+    // A building knocked to neutral without a capture (a meteor, a hazard): judged like a capture.
+    void OnBuildingNeutralized(Building* building, BuildingTeam oldTeam);
     bool CheckVictory() const;
     bool CheckDefeat() const;
     void OnLevelComplete();
@@ -242,6 +245,8 @@ private:
     void FoldInactivity();
     void StopTimers();
     void FillOutcome(LevelResult result);
+    // The one judge of every change of hands (captures and neutralized buildings): victory or defeat.
+    void JudgeChangeOfHands(Building* building);
     int CountBuildings(BuildingTeam team) const;
 
     int _coinsToCollect = 0;
@@ -254,6 +259,7 @@ private:
     LevelOutcome _outcome;
     double _activityLastStep = 0;
     std::vector<int> _captureSubscriptions;  // OnCaptured listener ids, same index as _buildings
+    std::vector<int> _neutralSubscriptions;  // OnNeutralized listener ids, same index as _buildings
 };
 
 }  // namespace lf
