@@ -15,6 +15,7 @@
 #include "platform/Random.h"
 #include "platform/Resources.h"
 #include "platform/Tamber.h"
+#include "powerups/PowerUpsFeature.h"
 #include "services/PrefsKeys.h"
 #include "services/Tuning.h"
 #include "services/tuning/RemoteConfigSettings.h"
@@ -72,6 +73,7 @@ void GameManager::Awake() {
 void GameManager::Init() {
     Tamber::ShowGDPRBanner();
     FirstTimeTutorials::Install();
+    PowerUpsFeature::Install();
     // The timed rewards, battle mode, skins, daily challenges and the screens hook in here as they arrive;
     // until then the flow runs without them.
     _progress.Load();

@@ -1,0 +1,46 @@
+// The power-up layer's part in every level.
+#include "powerups/PowerUpsFeature.h"
+
+#include "battle/LevelManager.h"
+#include "platform/GameObject.h"
+#include "powerups/PowerUpManager.h"
+#include "services/Tuning.h"
+#include "services/tuning/PowerUpsConfig.h"
+#include "services/tuning/RemoteConfigSettings.h"
+
+namespace lf {
+
+namespace {
+bool g_installed = false;
+constexpr const char* kObjectName = "PowerUps";
+}  // namespace
+
+void PowerUpsFeature::Install() {
+    if (g_installed) return;
+    g_installed = true;
+    LevelManager::Created.Add([](LevelManager* level) {
+        if (level) AttachTo(*level);
+    });
+    if (LevelManager* running = LevelManager::Instance()) AttachTo(*running);
+}
+
+bool PowerUpsFeature::Installed() {
+    return g_installed;
+}
+
+GameObject* PowerUpsFeature::AttachTo(LevelManager& level) {
+    GameObject* go = GameObject::Create(kObjectName);
+    go->AddComponent<PowerUpManager>();
+    Ref<PowerUpManager> manager = go->GetComponent<PowerUpManager>();
+    level.PlayStarted.Add(
+        PlayStartPhase::PowerUps, "PowerUps",
+        [manager](LevelManager*) {
+            const bool on = RemoteConfigLoader::Get<PowerUpsConfig>().IsEnabled ||
+                            RemoteConfigLoader::Get<RemoteConfigSettings>().puShopFeedback;
+            if (PowerUpManager* m = manager.Get(); m && on) m->OnLevelStarted();
+        },
+        go);
+    return go;
+}
+
+}  // namespace lf
