@@ -18,6 +18,7 @@
 #include "ui/BaseScreenUi.h"
 #include "ui/NoticeUi.h"
 #include "ui/PauseUi.h"
+#include "ui/PowerUpWidgets.h"
 
 namespace lf {
 
@@ -36,6 +37,7 @@ void GameUi::Awake() {
     screens->Stretch();
     screensParent = screens;
     RegisterGameScreens();
+    PowerUpWidgets::Install(*this);
     Ref<GameUi> self = this;
     _keyListener = Input::OnKey().Add([self](const KeyEvent& k) {
         if (GameUi* ui = self.Get()) ui->OnKey(k);

@@ -69,12 +69,25 @@ private:
 
 // One timed player action of an actions file (see the simulator's usage).
 struct SimAction {
-    enum class Op { Connect, Disconnect, Drag, Swipe, Press, Move, Release, Freeze, Unfreeze, Tap, Key };
+    enum class Op {
+        Connect,
+        Disconnect,
+        Drag,
+        Swipe,
+        Press,
+        Move,
+        Release,
+        Freeze,
+        Unfreeze,
+        Tap,
+        Key,
+        Power
+    };
     double t = 0;
     Op op = Op::Connect;
-    int from = 0, to = 0;
+    int from = 0, to = 0;         // Power: `from` is the building it is dropped on (0: a tap)
     std::vector<Vector3> points;  // ground points (y = 0)
-    std::string name;             // Tap: the button id; Key: "escape" or "p"
+    std::string name;             // Tap: the button id; Key: "escape" or "p"; Power: the type
 };
 
 // Reads an actions file; on a bad file nothing, with *error naming the file, the action and the problem.

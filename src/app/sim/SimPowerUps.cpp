@@ -1,0 +1,112 @@
+// Power-ups, hazards, airships and notifications in the simulator's events and state.
+#include "app/sim/SimPowerUps.h"
+
+#include <memory>
+
+#include "app/sim/SimRun.h"
+#include "battle/Building.h"
+#include "battle/LevelManager.h"
+#include "platform/Log.h"
+#include "powerups/PowerUpData.h"
+#include "powerups/PowerUpEffects.h"
+#include "powerups/PowerUpManager.h"
+#include "services/NotificationManager.h"
+
+namespace lf {
+
+namespace {
+Json IdList(const std::vector<int>& ids) {
+    Json a = Json::Array();
+    for (int id : ids) a.Push(id);
+    return a;
+}
+}  // namespace
+
+void SimPowerUpWatch::Begin(SimRecord record) {
+    End();
+    _record = std::move(record);
+    _active = true;
+    SimRecord& rec = _record;
+    _ids.push_back(PowerUpManager::PowerUsed.Add([&rec](const PowerUseReport& r) {
+        rec(Json::FromMembers({{"event", "powerUsed"},
+                               {"type", PowerUpTypeName(r.type)},
+                               {"drag", r.byDrag},
+                               {"buildings", IdList(r.buildingIds)}}));
+    }));
+    _ids.push_back(PowerUpManager::PowerRefused.Add([&rec](PowerUpType t, PowerUseResult why) {
+        rec(Json::FromMembers(
+            {{"event", "powerRefused"}, {"type", PowerUpTypeName(t)}, {"why", PowerUseResultName(why)}}));
+    }));
+    _ids.push_back(PowerUpBase::EffectApplied.Add([&rec](const PowerEffectReport& r) {
+        rec(Json::FromMembers({{"event", "powerEffect"},
+                               {"type", PowerUpTypeName(r.type)},
+                               {"building", r.buildingId},
+                               {"what", r.what},
+                               {"amount", r.amount},
+                               {"neutralized", r.neutralized}}));
+    }));
+    // The ready notification goes to the event stream instead of a device.
+    auto sender = std::make_unique<RecordingNotificationSender>();
+    sender->onSent = [&rec](const RecordingNotificationSender::Sent& s) {
+        rec(Json::FromMembers({{"event", "notificationScheduled"},
+                               {"delay", s.sendInSeconds},
+                               {"title", s.title},
+                               {"description", s.description}}));
+    };
+    NotificationManager::Start(std::move(sender));
+}
+
+void SimPowerUpWatch::Watch(LevelManager& level) {
+    SimRecord& rec = _record;
+    level.BuildingNeutralized.Add([&rec](Building* b, BuildingTeam oldTeam) {
+        rec(Json::FromMembers(
+            {{"event", "neutralized"}, {"building", b->id}, {"oldTeam", static_cast<int>(oldTeam)}}));
+    });
+}
+
+void SimPowerUpWatch::End() {
+    if (!_active) return;
+    _active = false;
+    if (_ids.size() >= 3) {
+        PowerUpManager::PowerUsed.Remove(_ids[0]);
+        PowerUpManager::PowerRefused.Remove(_ids[1]);
+        PowerUpBase::EffectApplied.Remove(_ids[2]);
+    }
+    _ids.clear();
+    // The sender records into this run's stream: it goes with the run.
+    NotificationManager::Reset();
+}
+
+void SimFirePower(const SimAction& a, const SimRecord& record) {
+    const PowerUpType type = PowerUpTypeFromName(a.name);
+    PowerUpManager* pm = PowerUpManager::Instance();
+    if (!pm) {
+        record(Json::FromMembers({{"event", "powerRefused"}, {"type", a.name}, {"why", "no level"}}));
+        return;
+    }
+    if (a.from == 0) {
+        pm->Tap(type);
+        return;
+    }
+    Building* b = nullptr;
+    if (const LevelManager* lm = LevelManager::Instance()) b = lm->GetBuildingByID(a.from);
+    if (!b) Log::Warningf("power action: building {} is not in the level", a.from);
+    pm->Drop(type, b);
+}
+
+Json SimPowerUpsState() {
+    Json list = Json::Array();
+    for (const PowerUpData* d : PowerUpData::Power()) {
+        const int left = d->TimeLeftBeforeUse();
+        list.Push(
+            Json::FromMembers({{"type", PowerUpTypeName(d->type)},
+                               {"id", d->powerId},
+                               {"unlocked", d->IsUnlocked()},
+                               {"ready", d->IsUnlockedAt(PowerUpData::CurrentLevelProgress()) && left == 0},
+                               {"secondsLeft", left},
+                               {"uses", d->NumberUse()}}));
+    }
+    return list;
+}
+
+}  // namespace lf

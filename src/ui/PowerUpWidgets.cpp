@@ -1,0 +1,90 @@
+// Setting the power-up layer's pieces up for each level.
+#include "ui/PowerUpWidgets.h"
+
+#include "battle/LevelManager.h"
+#include "platform/GameObject.h"
+#include "services/Tuning.h"
+#include "services/tuning/PowerUpsConfig.h"
+#include "services/tuning/RemoteConfigSettings.h"
+#include "ui/GameUi.h"
+#include "ui/PowerUpBarUi.h"
+
+namespace lf {
+
+namespace {
+GameUi* Ui() {
+    return GameUi::Instance();
+}
+}  // namespace
+
+PowerUpWidgets* PowerUpWidgets::Install(GameUi& ui) {
+    if (PowerUpWidgets* w = ui.gameObject().GetComponent<PowerUpWidgets>()) return w;
+    auto& screens = ui._screenDatas.m_Screens;
+    screens.push_back({PowerUpBarUi::kScreenClass, PowerUpBarUi::Template(), {}});
+    // Made and shown now, before anyone listens to screen changes, and kept shown: their contents come
+    // and go with the levels, so a level adds no screen events.
+    if (BaseScreenUi* bar = ui.GetOrCreateScreen(PowerUpBarUi::kScreenClass)) bar->Show(true);
+    return ui.gameObject().AddComponent<PowerUpWidgets>();
+}
+
+void PowerUpWidgets::Awake() {
+    Ref<PowerUpWidgets> self = this;
+    _levelListener = LevelManager::Created.Add([self](LevelManager* level) {
+        if (PowerUpWidgets* w = self.Get()) w->Watch(level);
+    });
+    Watch(LevelManager::Instance());
+}
+
+void PowerUpWidgets::OnDestroy() {
+    LevelManager::Created.Remove(_levelListener);
+}
+
+void PowerUpWidgets::Watch(LevelManager* level) {
+    if (!level) return;
+    _level = level;
+    _levelSeen = true;
+    Ref<LevelManager> lm = level;
+    // After the PowerUps phase has unlocked what is due.
+    level->PlayStarted.Add(
+        PlayStartPhase::Tutorials, "PowerUpBarUi",
+        [lm](LevelManager*) {
+            GameUi* ui = Ui();
+            if (LevelManager* l = lm.Get(); ui && l) ShowPowerUpBar(*ui, *l);
+        },
+        this);
+    level->LevelEnded.Add(
+        LevelEndPhase::Sequence, "PowerUpWidgets",
+        [](const LevelOutcome&) {
+            if (GameUi* ui = Ui())
+                if (auto* bar = ui->GetOrCreate<PowerUpBarUi>()) bar->Hide();
+        },
+        this);
+}
+
+void PowerUpWidgets::ShowPowerUpBar(GameUi& ui, LevelManager& level) {
+    auto* bar = ui.GetOrCreate<PowerUpBarUi>();
+    if (!bar) return;
+    if (!bar->isShown()) bar->Show(true);
+    const bool on = RemoteConfigLoader::Get<PowerUpsConfig>().IsEnabled ||
+                    RemoteConfigLoader::Get<RemoteConfigSettings>().puShopFeedback;
+    if (on && !level.context.isTutorial)
+        bar->Init();
+    else
+        bar->Hide();
+}
+
+void PowerUpWidgets::HideAll() {
+    GameUi* ui = Ui();
+    if (!ui) return;
+    if (auto* bar = ui->GetOrCreate<PowerUpBarUi>()) bar->Hide();
+}
+
+void PowerUpWidgets::Update() {
+    // The level went (back to the menu, a restart): its pieces go with it.
+    if (_levelSeen && !_level) {
+        _levelSeen = false;
+        HideAll();
+    }
+}
+
+}  // namespace lf
