@@ -3,10 +3,14 @@
 
 #include "battle/LevelManager.h"
 #include "platform/GameObject.h"
+#include "powerups/FastForwardController.h"
+#include "powerups/HazardManager.h"
 #include "services/Tuning.h"
 #include "services/tuning/PowerUpsConfig.h"
 #include "services/tuning/RemoteConfigSettings.h"
+#include "ui/FastForwardButtonUi.h"
 #include "ui/GameUi.h"
+#include "ui/HazardBannerUi.h"
 #include "ui/PowerUpBarUi.h"
 
 namespace lf {
@@ -21,9 +25,13 @@ PowerUpWidgets* PowerUpWidgets::Install(GameUi& ui) {
     if (PowerUpWidgets* w = ui.gameObject().GetComponent<PowerUpWidgets>()) return w;
     auto& screens = ui._screenDatas.m_Screens;
     screens.push_back({PowerUpBarUi::kScreenClass, PowerUpBarUi::Template(), {}});
+    screens.push_back({HazardBannerUi::kScreenClass, HazardBannerUi::Template(), {}});
+    screens.push_back({FastForwardButtonUi::kScreenClass, FastForwardButtonUi::Template(), {}});
     // Made and shown now, before anyone listens to screen changes, and kept shown: their contents come
     // and go with the levels, so a level adds no screen events.
-    if (BaseScreenUi* bar = ui.GetOrCreateScreen(PowerUpBarUi::kScreenClass)) bar->Show(true);
+    for (const char* screen :
+         {PowerUpBarUi::kScreenClass, HazardBannerUi::kScreenClass, FastForwardButtonUi::kScreenClass})
+        if (BaseScreenUi* s = ui.GetOrCreateScreen(screen)) s->Show(true);
     return ui.gameObject().AddComponent<PowerUpWidgets>();
 }
 
@@ -49,7 +57,11 @@ void PowerUpWidgets::Watch(LevelManager* level) {
         PlayStartPhase::Tutorials, "PowerUpBarUi",
         [lm](LevelManager*) {
             GameUi* ui = Ui();
-            if (LevelManager* l = lm.Get(); ui && l) ShowPowerUpBar(*ui, *l);
+            LevelManager* l = lm.Get();
+            if (!ui || !l) return;
+            ShowPowerUpBar(*ui, *l);
+            ShowHazardBanner(*ui, *l);
+            ShowFastForwardButton(*ui, *l);
         },
         this);
     level->LevelEnded.Add(
@@ -73,10 +85,26 @@ void PowerUpWidgets::ShowPowerUpBar(GameUi& ui, LevelManager& level) {
         bar->Hide();
 }
 
+void PowerUpWidgets::ShowHazardBanner(GameUi& ui, LevelManager& /*level*/) {
+    auto* banner = ui.GetOrCreate<HazardBannerUi>();
+    if (!banner) return;
+    if (!banner->isShown()) banner->Show(true);
+    banner->Init(GameObject::FindObjectOfType<HazardManager>());
+}
+
+void PowerUpWidgets::ShowFastForwardButton(GameUi& ui, LevelManager& /*level*/) {
+    auto* button = ui.GetOrCreate<FastForwardButtonUi>();
+    if (!button) return;
+    if (!button->isShown()) button->Show(true);
+    button->Init(GameObject::FindObjectOfType<FastForwardController>());
+}
+
 void PowerUpWidgets::HideAll() {
     GameUi* ui = Ui();
     if (!ui) return;
     if (auto* bar = ui->GetOrCreate<PowerUpBarUi>()) bar->Hide();
+    if (auto* banner = ui->GetOrCreate<HazardBannerUi>()) banner->Clear();
+    if (auto* ff = ui->GetOrCreate<FastForwardButtonUi>()) ff->Clear();
 }
 
 void PowerUpWidgets::Update() {

@@ -24,6 +24,10 @@ public:
     // The power bar for a level: shown after its play start when power-ups (or the shop hints) are on
     // and the level is not a tutorial level, hidden otherwise.
     static void ShowPowerUpBar(GameUi& ui, LevelManager& level);
+    // The hazard banner for a level: it follows the level's hazard manager (hidden until a warning).
+    static void ShowHazardBanner(GameUi& ui, LevelManager& level);
+    // The fast-forward button for a level (shown from the tuning's minimum level on).
+    static void ShowFastForwardButton(GameUi& ui, LevelManager& level);
 
     void Awake() override;
     void Update() override;

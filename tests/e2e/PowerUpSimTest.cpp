@@ -179,5 +179,60 @@ TEST_F(PowerUpSim, PowerRunsRepeatByteForByte) {
     EXPECT_EQ(ReadFile(dir_ / "a.state.json"), ReadFile(dir_ / "b.state.json"));
 }
 
+// The meteor shower of the tuning: its warning 7 s before the strike, the strike 20 s of game time after
+// play starts, its hits 1 to 4 s later; under fast forward (a tap on the button) all five times sooner.
+TEST_F(PowerUpSim, HazardClocksFollowTheTuningAndTheGameSpeed) {
+    struct Case {
+        const char* name;
+        std::string actions;
+        double speed;
+    };
+    const Case cases[] = {{"normal speed", "", 1},
+                          {"fast forward", " --actions " + File("fast_forward_tap.json"), 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SimOutput r =
+            Sim(Level("hazard_small.json") + " --no-bots --level-number 6 --seconds 25 --tuning " +
+                File("tuning_hazard_meteor.json") + c.actions);
+        ASSERT_EQ(r.code, 0) << r.err;
+        // Play starts on the second frame; fast forward from the frame after the tap at 0.1 s.
+        const double from = c.speed == 1 ? 1.0 / 30 : 0.1 + 1.0 / 30;
+        const auto warnings = r.Named("hazardWarning");
+        const auto strikes = r.Named("hazardStrike");
+        ASSERT_GE(warnings.size(), 1u);
+        ASSERT_GE(strikes.size(), 1u);
+        EXPECT_EQ(warnings[0]["kind"].AsString(), "METEOR_SHOWER");
+        EXPECT_NEAR(warnings[0]["t"].AsFloat(), from + 13.0 / c.speed, 0.05);
+        EXPECT_NEAR(strikes[0]["t"].AsFloat(), from + 20.0 / c.speed, 0.05);
+        const double strikeAt = strikes[0]["t"].AsFloat();
+        const double length = 3.0 / c.speed;
+        const auto hits = r.Named("hazardHit");
+        ASSERT_FALSE(hits.empty());
+        for (const Json& h : hits) {
+            if (h["t"].AsFloat() > strikeAt + 1 + length + 0.5) break;  // the next shower
+            EXPECT_GE(h["t"].AsFloat(), strikeAt + 1.0);
+            EXPECT_EQ(h["amount"].AsInt(), 10);
+        }
+        EXPECT_EQ(r.state["gameSpeed"].AsFloat(), c.speed);
+        EXPECT_EQ(r.state["hazard"]["kind"].AsString(), "METEOR_SHOWER");
+    }
+}
+
+TEST_F(PowerUpSim, AMeteorThatTakesThePlayersLastBuildingIsADefeat) {
+    const SimOutput r =
+        Sim(Level("hazard_small.json") + " --no-bots --level-number 6 --seconds 90 --tuning " +
+            File("tuning_hazard_fast.json"));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.state["result"].AsString(), "lost");
+    const auto neutralized = r.Named("neutralized");
+    ASSERT_EQ(neutralized.size(), 1u);
+    EXPECT_EQ(neutralized[0]["building"].AsInt(), 1);
+    EXPECT_EQ(neutralized[0]["oldTeam"].AsInt(), 1);
+    ASSERT_EQ(r.Named("levelFailed").size(), 1u);
+    EXPECT_EQ(r.Named("levelFailed")[0]["t"].AsFloat(), neutralized[0]["t"].AsFloat());
+    EXPECT_EQ(r.BuildingState(1)["team"].AsInt(), 0);
+    EXPECT_EQ(r.state["gameSpeed"].AsFloat(), 1.0);
+}
+
 }  // namespace
 }  // namespace lf

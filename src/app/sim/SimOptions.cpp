@@ -55,7 +55,8 @@ Runs a level file headless with the game's own code at a fixed step; the same in
   --state-out FILE     the final state as JSON (standard output by default)
   --events-out FILE    one JSON object per line: captured, linked, unlinked, levelComplete, levelFailed,
                        analytics; with power-ups: powerUsed, powerRefused, powerEffect, neutralized,
-                       notificationScheduled (its delay in seconds)
+                       notificationScheduled (its delay in seconds); hazards: hazardWarning,
+                       hazardStrike, hazardHit, hazardProtected
   --prefs-dir DIR      keep the saved data there (in memory by default)
   --campaign N         play N campaign levels through the game flow
   --autoplay           the player's side is played by the computer

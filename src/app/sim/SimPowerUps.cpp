@@ -1,12 +1,15 @@
 // Power-ups, hazards, airships and notifications in the simulator's events and state.
 #include "app/sim/SimPowerUps.h"
 
+#include <cmath>
 #include <memory>
 
 #include "app/sim/SimRun.h"
 #include "battle/Building.h"
 #include "battle/LevelManager.h"
+#include "platform/GameObject.h"
 #include "platform/Log.h"
+#include "powerups/HazardManager.h"
 #include "powerups/PowerUpData.h"
 #include "powerups/PowerUpEffects.h"
 #include "powerups/PowerUpManager.h"
@@ -45,6 +48,25 @@ void SimPowerUpWatch::Begin(SimRecord record) {
                                {"amount", r.amount},
                                {"neutralized", r.neutralized}}));
     }));
+    _ids.push_back(HazardManager::HazardWarning.Add([&rec](HazardType t, float secondsLeft) {
+        rec(Json::FromMembers({{"event", "hazardWarning"},
+                               {"kind", HazardTypeName(t)},
+                               {"secondsLeft", Json(std::round(secondsLeft * 1000.0) / 1000.0)}}));
+    }));
+    _ids.push_back(HazardManager::HazardStrike.Add([&rec](HazardType t) {
+        rec(Json::FromMembers({{"event", "hazardStrike"}, {"kind", HazardTypeName(t)}}));
+    }));
+    _ids.push_back(HazardManager::HazardHit.Add([&rec](const HazardHitReport& r) {
+        rec(Json::FromMembers({{"event", "hazardHit"},
+                               {"kind", HazardTypeName(r.type)},
+                               {"building", r.buildingId},
+                               {"what", r.what},
+                               {"amount", r.amount},
+                               {"neutralized", r.neutralized}}));
+    }));
+    _ids.push_back(HazardManager::ProtectionBought.Add([&rec] {
+        rec(Json::FromMembers({{"event", "hazardProtected"}}));
+    }));
     // The ready notification goes to the event stream instead of a device.
     auto sender = std::make_unique<RecordingNotificationSender>();
     sender->onSent = [&rec](const RecordingNotificationSender::Sent& s) {
@@ -67,10 +89,14 @@ void SimPowerUpWatch::Watch(LevelManager& level) {
 void SimPowerUpWatch::End() {
     if (!_active) return;
     _active = false;
-    if (_ids.size() >= 3) {
+    if (_ids.size() >= 7) {
         PowerUpManager::PowerUsed.Remove(_ids[0]);
         PowerUpManager::PowerRefused.Remove(_ids[1]);
         PowerUpBase::EffectApplied.Remove(_ids[2]);
+        HazardManager::HazardWarning.Remove(_ids[3]);
+        HazardManager::HazardStrike.Remove(_ids[4]);
+        HazardManager::HazardHit.Remove(_ids[5]);
+        HazardManager::ProtectionBought.Remove(_ids[6]);
     }
     _ids.clear();
     // The sender records into this run's stream: it goes with the run.
@@ -107,6 +133,20 @@ Json SimPowerUpsState() {
                                {"uses", d->NumberUse()}}));
     }
     return list;
+}
+
+}  // namespace lf
+
+namespace lf {
+
+Json SimHazardState() {
+    const HazardManager* h = GameObject::FindObjectOfType<HazardManager>();
+    if (!h) return Json::FromMembers({{"kind", "NONE"}});
+    return Json::FromMembers(
+        {{"kind", HazardTypeName(h->LevelHazard())},
+         {"secondsToNextStrike", Json(std::round(h->TimeBeforeHazard() * 1000.0) / 1000.0)},
+         {"striking", h->IsHazardActive()},
+         {"protected", h->IsProtected}});
 }
 
 }  // namespace lf

@@ -609,6 +609,7 @@ Json SimSession::State() const {
                                           {"totalTime", Json(lm ? lm->totalTime() : 0.0f)}}));
     state.Set("powerUps", SimPowerUpsState());
     state.Set("gameSpeed", Json(static_cast<double>(BattleClock::GameSpeed())));
+    state.Set("hazard", SimHazardState());
     return state;
 }
 
