@@ -3,6 +3,7 @@
 
 #include "battle/LevelManager.h"
 #include "platform/GameObject.h"
+#include "powerups/AirshipPowerReward.h"
 #include "powerups/FastForwardController.h"
 #include "powerups/HazardManager.h"
 #include "powerups/PowerUpManager.h"
@@ -20,6 +21,7 @@ constexpr const char* kObjectName = "PowerUps";
 void PowerUpsFeature::Install() {
     if (g_installed) return;
     g_installed = true;
+    AirshipPowerReward::RegisterWithAirships();
     LevelManager::Created.Add([](LevelManager* level) {
         if (level) AttachTo(*level);
     });

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "battle/LevelManager.h"
+#include "economy/AirshipController.h"
 #include "levels/LevelCohortCategory.h"
 #include "levels/LevelLayout.h"
 #include "platform/Camera.h"
@@ -74,6 +75,7 @@ void GameManager::Init() {
     Tamber::ShowGDPRBanner();
     FirstTimeTutorials::Install();
     PowerUpsFeature::Install();
+    AirshipController::Install();
     // The timed rewards, battle mode, skins, daily challenges and the screens hook in here as they arrive;
     // until then the flow runs without them.
     _progress.Load();

@@ -2,12 +2,14 @@
 #include "ui/PowerUpWidgets.h"
 
 #include "battle/LevelManager.h"
+#include "economy/AirshipController.h"
 #include "platform/GameObject.h"
 #include "powerups/FastForwardController.h"
 #include "powerups/HazardManager.h"
 #include "services/Tuning.h"
 #include "services/tuning/PowerUpsConfig.h"
 #include "services/tuning/RemoteConfigSettings.h"
+#include "ui/AirshipUi.h"
 #include "ui/FastForwardButtonUi.h"
 #include "ui/GameUi.h"
 #include "ui/HazardBannerUi.h"
@@ -27,10 +29,11 @@ PowerUpWidgets* PowerUpWidgets::Install(GameUi& ui) {
     screens.push_back({PowerUpBarUi::kScreenClass, PowerUpBarUi::Template(), {}});
     screens.push_back({HazardBannerUi::kScreenClass, HazardBannerUi::Template(), {}});
     screens.push_back({FastForwardButtonUi::kScreenClass, FastForwardButtonUi::Template(), {}});
+    screens.push_back({AirshipUi::kScreenClass, AirshipUi::Template(), {}});
     // Made and shown now, before anyone listens to screen changes, and kept shown: their contents come
     // and go with the levels, so a level adds no screen events.
-    for (const char* screen :
-         {PowerUpBarUi::kScreenClass, HazardBannerUi::kScreenClass, FastForwardButtonUi::kScreenClass})
+    for (const char* screen : {AirshipUi::kScreenClass, PowerUpBarUi::kScreenClass,
+                               HazardBannerUi::kScreenClass, FastForwardButtonUi::kScreenClass})
         if (BaseScreenUi* s = ui.GetOrCreateScreen(screen)) s->Show(true);
     return ui.gameObject().AddComponent<PowerUpWidgets>();
 }
@@ -62,6 +65,7 @@ void PowerUpWidgets::Watch(LevelManager* level) {
             ShowPowerUpBar(*ui, *l);
             ShowHazardBanner(*ui, *l);
             ShowFastForwardButton(*ui, *l);
+            ShowAirships(*ui, *l);
         },
         this);
     level->LevelEnded.Add(
@@ -97,6 +101,13 @@ void PowerUpWidgets::ShowFastForwardButton(GameUi& ui, LevelManager& /*level*/) 
     if (!button) return;
     if (!button->isShown()) button->Show(true);
     button->Init(GameObject::FindObjectOfType<FastForwardController>());
+}
+
+void PowerUpWidgets::ShowAirships(GameUi& ui, LevelManager& /*level*/) {
+    auto* airships = ui.GetOrCreate<AirshipUi>();
+    if (!airships) return;
+    if (!airships->isShown()) airships->Show(true);
+    airships->Init(GameObject::FindObjectOfType<AirshipController>());
 }
 
 void PowerUpWidgets::HideAll() {

@@ -28,6 +28,8 @@ public:
     static void ShowHazardBanner(GameUi& ui, LevelManager& level);
     // The fast-forward button for a level (shown from the tuning's minimum level on).
     static void ShowFastForwardButton(GameUi& ui, LevelManager& level);
+    // The airship tap target for a level (nothing shows while no airship flies).
+    static void ShowAirships(GameUi& ui, LevelManager& level);
 
     void Awake() override;
     void Update() override;

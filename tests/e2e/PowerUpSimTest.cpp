@@ -234,5 +234,26 @@ TEST_F(PowerUpSim, AMeteorThatTakesThePlayersLastBuildingIsADefeat) {
     EXPECT_EQ(r.state["gameSpeed"].AsFloat(), 1.0);
 }
 
+// An airship comes once the player has left the screen alone (the level counts idle time from 3 s after
+// the finger was lifted, and the first airship wants more than 2 s of it); its button is there only
+// while it flies.
+TEST_F(PowerUpSim, AnAirshipIsTappedByItsButtonWhileItFlies) {
+    const SimOutput r =
+        Sim(Level("power_targets.json") + " --no-bots --level-number 5 --seconds 12 --tuning " +
+            File("tuning_airship_coins.json") + " --actions " + File("airship_tap.json"));
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto refused = r.Named("tapRefused");
+    ASSERT_EQ(refused.size(), 1u);  // at 4 s: none flies yet
+    EXPECT_EQ(refused[0]["why"].AsString(), "not shown");
+    const auto spawned = r.Named("airshipSpawned");
+    ASSERT_EQ(spawned.size(), 1u);
+    EXPECT_GT(spawned[0]["t"].AsFloat(), 5.6);
+    EXPECT_LT(spawned[0]["t"].AsFloat(), 8.0);
+    const auto collected = r.Named("airshipCollected");
+    ASSERT_EQ(collected.size(), 1u);
+    EXPECT_EQ(collected[0]["reward"].AsString(), "COINS");
+    EXPECT_EQ(collected[0]["collected"].AsInt(), 1);
+}
+
 }  // namespace
 }  // namespace lf

@@ -56,7 +56,8 @@ Runs a level file headless with the game's own code at a fixed step; the same in
   --events-out FILE    one JSON object per line: captured, linked, unlinked, levelComplete, levelFailed,
                        analytics; with power-ups: powerUsed, powerRefused, powerEffect, neutralized,
                        notificationScheduled (its delay in seconds); hazards: hazardWarning,
-                       hazardStrike, hazardHit, hazardProtected
+                       hazardStrike, hazardHit, hazardProtected; airships: airshipSpawned (tap its
+                       button "airship" while it flies), airshipCollected, airshipLeft
   --prefs-dir DIR      keep the saved data there (in memory by default)
   --campaign N         play N campaign levels through the game flow
   --autoplay           the player's side is played by the computer

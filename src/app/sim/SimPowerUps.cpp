@@ -7,6 +7,7 @@
 #include "app/sim/SimRun.h"
 #include "battle/Building.h"
 #include "battle/LevelManager.h"
+#include "economy/AirshipController.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "powerups/HazardManager.h"
@@ -67,6 +68,17 @@ void SimPowerUpWatch::Begin(SimRecord record) {
     _ids.push_back(HazardManager::ProtectionBought.Add([&rec] {
         rec(Json::FromMembers({{"event", "hazardProtected"}}));
     }));
+    _ids.push_back(AirshipController::AirshipSpawned.Add([&rec](int path) {
+        rec(Json::FromMembers({{"event", "airshipSpawned"}, {"path", path}, {"button", "airship"}}));
+    }));
+    _ids.push_back(AirshipController::AirshipCollected.Add([&rec](AirshipReward reward, int collected) {
+        rec(Json::FromMembers({{"event", "airshipCollected"},
+                               {"reward", AirshipRewardName(reward)},
+                               {"collected", collected}}));
+    }));
+    _ids.push_back(AirshipController::AirshipLeft.Add([&rec] {
+        rec(Json::FromMembers({{"event", "airshipLeft"}}));
+    }));
     // The ready notification goes to the event stream instead of a device.
     auto sender = std::make_unique<RecordingNotificationSender>();
     sender->onSent = [&rec](const RecordingNotificationSender::Sent& s) {
@@ -89,7 +101,7 @@ void SimPowerUpWatch::Watch(LevelManager& level) {
 void SimPowerUpWatch::End() {
     if (!_active) return;
     _active = false;
-    if (_ids.size() >= 7) {
+    if (_ids.size() >= 10) {
         PowerUpManager::PowerUsed.Remove(_ids[0]);
         PowerUpManager::PowerRefused.Remove(_ids[1]);
         PowerUpBase::EffectApplied.Remove(_ids[2]);
@@ -97,6 +109,9 @@ void SimPowerUpWatch::End() {
         HazardManager::HazardStrike.Remove(_ids[4]);
         HazardManager::HazardHit.Remove(_ids[5]);
         HazardManager::ProtectionBought.Remove(_ids[6]);
+        AirshipController::AirshipSpawned.Remove(_ids[7]);
+        AirshipController::AirshipCollected.Remove(_ids[8]);
+        AirshipController::AirshipLeft.Remove(_ids[9]);
     }
     _ids.clear();
     // The sender records into this run's stream: it goes with the run.
