@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "app/sim/SimPowerUps.h"
 #include "app/sim/SimUi.h"
 #include "battle/Building.h"
 #include "battle/LevelManager.h"
@@ -18,6 +19,7 @@
 #include "progression/GameManager.h"
 #include "services/AudioManager.h"
 #include "services/PrefsKeys.h"
+#include "services/Tuning.h"
 #include "ui/GameUi.h"
 
 namespace lf {
@@ -66,6 +68,11 @@ int SimRunUi(const SimOptions& opts, SimResult& out) {
     audio->AddComponent<AudioManager>();
     GameUi::Install();
     const int screenListener = SubscribeScreenEvents(record);
+    // Power-ups, hazards, airships and the ready notification (its sender is installed once the boot
+    // scene has loaded the tuning).
+    SimPowerUpWatch powerWatch;
+    powerWatch.Begin(record);
+    const int tuningListener = RemoteConfigLoader::OnInitFinishedEvent.Add([&] { powerWatch.Begin(record); });
     const int levelListener = LevelManager::Created.Add([&](LevelManager* lm) {
         record(Json::FromMembers({{"event", "levelCreated"}, {"levelNumber", lm->LevelNumber}}));
         lm->BuildingCaptured.Add([&](Building* b, BuildingTeam oldTeam, Building*) {
@@ -74,6 +81,7 @@ int SimRunUi(const SimOptions& opts, SimResult& out) {
                                       {"oldTeam", static_cast<int>(oldTeam)},
                                       {"newTeam", static_cast<int>(b->team)}}));
         });
+        powerWatch.Watch(*lm);
         lm->LevelEnded.Add(LevelEndPhase::Observers, "Simulator", [&](const LevelOutcome& o) {
             record(Json::FromMembers({{"event", o.Won() ? "levelComplete" : "levelFailed"}}));
         });
@@ -99,9 +107,13 @@ int SimRunUi(const SimOptions& opts, SimResult& out) {
                 case Op::Press: Input::Push({PointerEvent::Type::Down, 0, screenPoint(a.points.front())}); break;
                 case Op::Move: Input::Push({PointerEvent::Type::Move, 0, screenPoint(a.points.front())}); break;
                 case Op::Release: Input::Push({PointerEvent::Type::Up, 0, screenPoint(a.points.front())}); break;
+                case Op::Power:
+                    SimFirePower(a, record);
+                    break;
                 default:
-                    record(Json::FromMembers({{"event", "actionSkipped"},
-                                              {"why", "a --ui run takes tap, key, press, move and release"}}));
+                    record(Json::FromMembers(
+                        {{"event", "actionSkipped"},
+                         {"why", "a --ui run takes tap, key, press, move, release and power"}}));
                     break;
             }
         }
@@ -129,6 +141,8 @@ int SimRunUi(const SimOptions& opts, SimResult& out) {
         {"screens", out.screens},
     });
     GameUi::ScreenShownChanged.Remove(screenListener);
+    RemoteConfigLoader::OnInitFinishedEvent.Remove(tuningListener);
+    powerWatch.End();
     LevelManager::Created.Remove(levelListener);
     Engine::Reset();
     Clock::SetReal();
