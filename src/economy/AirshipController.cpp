@@ -49,18 +49,20 @@ MeshRenderer* Mesh(GameObject& go, const char* mesh, Bounds bounds, Color color)
     r->mesh = mesh;
     r->localBounds = bounds;
     r->SetSharedMaterial(MakeMaterial(mesh, color));
+    r->castShadows = false;  // high in the sky: a shadow on the map would read as a building's
     return r;
 }
 
-// A plump red and white balloon with a gondola and tail fins, about 3.4 units long (nose along +x).
+// A plump red and white balloon with a gondola and tail fins, about 2.4 units long (nose along +x).
 GameObject* MakeAirship(Transform* parent) {
     GameObject* ship = GameObject::Create("Airship", parent);
-    Mesh(*Child(*ship, "Envelope"), "sphere", {{0, 0, 0}, {1.7f, 0.75f, 0.75f}}, Color(0.93f, 0.29f, 0.24f));
-    Mesh(*Child(*ship, "Band"), "sphere", {{0, 0, 0}, {0.45f, 0.78f, 0.78f}}, Color(1.0f, 0.96f, 0.9f));
-    Mesh(*Child(*ship, "Gondola"), "cube", {{0, -0.95f, 0}, {0.45f, 0.18f, 0.22f}},
-         Color(0.66f, 0.42f, 0.2f));
-    Mesh(*Child(*ship, "FinTop"), "cube", {{-1.5f, 0.55f, 0}, {0.3f, 0.3f, 0.04f}}, Color(1.0f, 0.76f, 0.1f));
-    Mesh(*Child(*ship, "FinSide"), "cube", {{-1.5f, 0, 0}, {0.3f, 0.04f, 0.55f}}, Color(1.0f, 0.76f, 0.1f));
+    GameObject* body = Child(*ship, "Body");
+    body->transform().SetLocalScale(Vector3(0.7f));
+    Mesh(*Child(*body, "Envelope"), "sphere", {{0, 0, 0}, {1.7f, 0.75f, 0.75f}}, Color(0.93f, 0.29f, 0.24f));
+    Mesh(*Child(*body, "Band"), "sphere", {{0, 0, 0}, {0.45f, 0.78f, 0.78f}}, Color(1.0f, 0.96f, 0.9f));
+    Mesh(*Child(*body, "Gondola"), "cube", {{0, -0.95f, 0}, {0.45f, 0.18f, 0.22f}}, Color(0.66f, 0.42f, 0.2f));
+    Mesh(*Child(*body, "FinTop"), "cube", {{-1.5f, 0.55f, 0}, {0.3f, 0.3f, 0.04f}}, Color(1.0f, 0.76f, 0.1f));
+    Mesh(*Child(*body, "FinSide"), "cube", {{-1.5f, 0, 0}, {0.3f, 0.04f, 0.55f}}, Color(1.0f, 0.76f, 0.1f));
     return ship;
 }
 
@@ -154,9 +156,9 @@ void AirshipController::Start() {
     if (!airshipCollectEffect) airshipCollectEffect = CollectEffect();
     if (airshipPathStartPoints.empty()) {
         // High over the map, across the top of the view in either direction and once on a slant.
-        airshipPathStartPoints = {{-22, 9, 9}, {22, 9, 11}, {-22, 10, 4}};
-        airshipPathEndPoints = {{22, 9, 11}, {-22, 9, 9}, {22, 8, 14}};
-        airshipPathRotation = {{0, -3, 0}, {0, 177, 0}, {0, -13, 0}};
+        airshipPathStartPoints = {{-16, 7, 5}, {16, 7.5f, 3}, {-16, 8, 1}};
+        airshipPathEndPoints = {{16, 7, 6}, {-16, 7.5f, 4}, {16, 6.5f, 7}};
+        airshipPathRotation = {{0, -2, 0}, {0, 182, 0}, {0, -11, 0}};
     }
     airshipState = AirshipStateEnum::HIDDEN;
     if (GameObject* ship = airshipVisualsContainer.Get()) ship->SetActive(false);

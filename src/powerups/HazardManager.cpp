@@ -139,16 +139,15 @@ HazardType GetHazardForLevel(int level) {
 // ---- one meteor of the shower --------------------------------------------------------------------------
 
 const Prefab& HazardMeteor::Template() {
-    static const Prefab t{
-        "hazard_meteor", [](GameObject& go) {
-            auto* m = go.AddComponent<HazardMeteor>();
-            ParticleEffect* fall = Particles(go, "Fall", "meteor_fall", Color(1.0f, 0.5f, 0.12f), 0.4f, true);
-            Mesh(fall->gameObject(), "sphere", {{0, 0, 0}, {0.5f, 0.5f, 0.5f}}, Color(0.42f, 0.2f, 0.1f),
-                 Color(0.9f, 0.3f, 0.05f));
-            fall->gameObject().SetActive(false);
-            m->FallPS = fall;
-            m->ImpactPS = Particles(go, "Impact", "meteor_impact", Color(1.0f, 0.42f, 0.08f), 0.9f);
-        }};
+    static const Prefab t{"hazard_meteor", [](GameObject& go) {
+                              auto* m = go.AddComponent<HazardMeteor>();
+                              ParticleEffect* fall =
+                                  Particles(go, "Fall", "meteor_fall", Color(1.0f, 0.5f, 0.12f), 0.4f, true);
+                              BuildMeteorRock(fall->gameObject());
+                              m->FallPS = fall;
+                              m->ImpactPS = Particles(go, "Impact", "meteor_impact", Color(1.0f, 0.42f, 0.08f), 0.9f);
+                              m->_impactFlash = BuildImpactFlash(go);
+                          }};
     return t;
 }
 
@@ -182,6 +181,10 @@ Routine HazardMeteor::IFall(Ref<Building> target, float delay) {
     if (ParticleEffect* impact = ImpactPS.Get()) {
         impact->transform().SetLocalPosition(EndZoneOffset);
         impact->Play();
+    }
+    if (MeshRenderer* flash = _impactFlash.Get()) {
+        flash->transform().SetLocalPosition(EndZoneOffset);
+        PlayImpactFlash(flash);
     }
     // Once the level is decided the rocks fall harmlessly.
     if (Building* b = target.Get(); b && aimed && !LevelIsOver()) Hit(HazardType::METEOR_SHOWER, *b, Damage);

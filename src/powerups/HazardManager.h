@@ -22,6 +22,7 @@ namespace lf {
 class Building;
 class GameObject;
 class LevelManager;
+class MeshRenderer;
 class ParticleEffect;
 
 enum class HazardType : int { NONE = 0, METEOR_SHOWER = 1, ICE_TORNADO = 2, THUNDER_STORM = 3 };
@@ -48,6 +49,7 @@ public:
     float FallingSpeed = 10;
     Ref<ParticleEffect> FallPS;
     Ref<ParticleEffect> ImpactPS;
+    Ref<MeshRenderer> _impactFlash;
     Vector3 StartZoneOffset{2.0f, 14.0f, -2.0f};
     Vector3 EndZoneOffset{0};
 

@@ -8,10 +8,12 @@
 #include "battle/LevelManager.h"
 #include "platform/GameObject.h"
 #include "platform/Haptics.h"
+#include "platform/Log.h"
 #include "platform/Presentation.h"
 #include "platform/Random.h"
 #include "platform/Time.h"
 #include "platform/Transform.h"
+#include "platform/Tween.h"
 #include "services/AudioManager.h"
 #include "services/Tuning.h"
 #include "services/tuning/PowerUpsConfig.h"
@@ -58,6 +60,36 @@ bool Playing(const Ref<ParticleEffect>& p) {
 }
 
 }  // namespace
+
+// ---- the meteor's look ----------------------------------------------------------------------------------
+
+void BuildMeteorRock(GameObject& fall) {
+    Mesh(fall, "sphere", {{0, 0, 0}, {0.7f, 0.7f, 0.7f}}, Color(0.5f, 0.24f, 0.12f), Color(0.95f, 0.4f, 0.06f));
+    // The trail glows behind it, up the way it came.
+    Mesh(*Child(fall, "Trail1", {0.18f, 1.25f, -0.18f}), "sphere", {{0, 0, 0}, {0.5f, 0.5f, 0.5f}},
+         Color(1.0f, 0.6f, 0.15f, 0.7f), Color(0.9f, 0.45f, 0.1f));
+    Mesh(*Child(fall, "Trail2", {0.36f, 2.4f, -0.36f}), "sphere", {{0, 0, 0}, {0.34f, 0.34f, 0.34f}},
+         Color(1.0f, 0.8f, 0.3f, 0.45f), Color(0.8f, 0.5f, 0.15f));
+    fall.SetActive(false);  // out of sight until it falls
+}
+
+MeshRenderer* BuildImpactFlash(GameObject& root) {
+    GameObject* go = Child(root, "Flash");
+    MeshRenderer* flash = Mesh(*go, "sphere", {{0, 0, 0}, {1, 1, 1}}, Color(1.0f, 0.75f, 0.25f, 0.85f),
+                               Color(1.0f, 0.55f, 0.15f));
+    go->SetActive(false);
+    return flash;
+}
+
+void PlayImpactFlash(MeshRenderer* flash) {
+    if (!flash) return;
+    Transform& t = flash->transform();
+    flash->gameObject().SetActive(true);
+    flash->material().color.a = 0.85f;
+    t.SetLocalScale(Vector3(0.4f));
+    DOScale(t, 2.4f, 0.4f).SetEase(Ease::OutQuad);
+    DOFade(flash, 0.0f, 0.4f).SetEase(Ease::InQuad);
+}
 
 // ---- the shared strike ---------------------------------------------------------------------------------
 
@@ -176,6 +208,10 @@ Routine Meteorite::Effect(Ref<Building> target) {
         impact->transform().SetLocalPosition(_EndZoneOffset);
         impact->Play();
     }
+    if (MeshRenderer* flash = _impactFlash.Get()) {
+        flash->transform().SetLocalPosition(_EndZoneOffset);
+        PlayImpactFlash(flash);
+    }
     if (Building* b = target.Get()) {
         const bool owned = b->team != BuildingTeam::NONE;
         const int taken = StrikeBuilding(*b, Damage());
@@ -193,12 +229,11 @@ const Prefab& Meteorite::Template() {
                               auto* m = go.AddComponent<Meteorite>();
                               ParticleEffect* fall =
                                   Particles(go, "Fall", "meteor_fall", Color(1.0f, 0.55f, 0.15f), 0.4f, true);
-                              // The rock itself rides on the fall particles (its trail).
-                              Mesh(fall->gameObject(), "sphere", {{0, 0, 0}, {0.55f, 0.55f, 0.55f}},
-                                   Color(0.45f, 0.22f, 0.12f), Color(0.9f, 0.35f, 0.05f));
+                              BuildMeteorRock(fall->gameObject());
                               m->_MeteoriteFall = fall;
                               m->_MeteoriteImpact =
                                   Particles(go, "Impact", "meteor_impact", Color(1.0f, 0.45f, 0.1f), 0.9f);
+                              m->_impactFlash = BuildImpactFlash(go);
                           }};
     return t;
 }

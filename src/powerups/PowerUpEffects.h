@@ -35,6 +35,12 @@ struct PowerEffectReport {
 // taken. Shields do not stop it. Meteors of power-ups and of the meteor shower and thunder bolts use it.
 int StrikeBuilding(Building& building, int damage);
 
+// The look shared by the power-up's meteor and the shower's: a glowing rock with its trail on the fall
+// object, and a burst of light that the impact sets off (returned, hidden until then).
+void BuildMeteorRock(GameObject& fall);
+MeshRenderer* BuildImpactFlash(GameObject& root);
+void PlayImpactFlash(MeshRenderer* flash);
+
 class PowerUpBase : public Component {
 public:
     static inline Event<const PowerEffectReport&> EffectApplied;
@@ -79,6 +85,7 @@ public:
     int _forcedDamage = -1;
     // Where the rock starts above the building's top (the offsets are set from it for each target).
     Vector3 _dropFrom{1.5f, 11.0f, -1.5f};
+    Ref<MeshRenderer> _impactFlash;
 
     static const Prefab& Template();  // "power_meteor"
     static bool Allowed(const Building& b);

@@ -35,11 +35,15 @@ void AirshipUi::Build() {
     });
     target->gameObject().SetActive(false);
     _target = target;
-    UiLabel* touch = UiStyle::LocLabel(rect(), "TouchMe", Loc("Airship.TouchMe"), kHeading, kWhite);
-    touch->rect()->Place({0.5f, 0.5f}, {0, 0}, {420, 80});
+    UiImage* pill = UiImage::Create(rect(), "TouchMe", "pill_dark", Hex(0x121833, 0.8f));
+    pill->type = UiImage::Type::Sliced;
+    pill->raycastTarget = false;
+    pill->rect()->Place({0.5f, 0.5f}, {0, 0}, {340, 96});
+    UiLabel* touch = UiStyle::LocLabel(pill->rect(), "Text", Loc("Airship.TouchMe"), kButton, kGold);
+    touch->rect()->Stretch(20, 6, 20, 6);
     touch->SetOverflow(TextOverflow::ShrinkToFit);
-    touch->gameObject().SetActive(false);
-    _touchMe = touch;
+    pill->gameObject().SetActive(false);
+    _touchMe = pill->rect();
 }
 
 void AirshipUi::Init(AirshipController* controller) {
@@ -56,7 +60,7 @@ void AirshipUi::LateUpdate() {
     AirshipController* c = _controller.Get();
     const bool flying = c && c->State() == AirshipController::AirshipStateEnum::ONBOARD;
     UiButton* target = _target.Get();
-    UiLabel* touch = _touchMe.Get();
+    UiRect* touch = _touchMe.Get();
     if (target && target->gameObject().activeSelf() != flying) target->gameObject().SetActive(flying);
     if (!flying) {
         if (touch && touch->gameObject().activeSelf()) touch->gameObject().SetActive(false);
@@ -70,7 +74,7 @@ void AirshipUi::LateUpdate() {
         const bool invite = c->ShowCallToAction() && at.x > -400 && at.x < 400;
         if (touch->gameObject().activeSelf() != invite) touch->gameObject().SetActive(invite);
         const float bob = 12.0f * std::sin(static_cast<float>(Time::unscaledTime()) * 5.0f);
-        touch->rect()->anchoredPosition = at + Vector2(0, 160 + bob);
+        touch->anchoredPosition = at + Vector2(0, 160 + bob);
     }
 }
 

@@ -13,6 +13,7 @@ namespace lf {
 
 class UiButton;
 class UiLabel;
+class UiRect;
 
 class AirshipUi : public BaseScreenUi {
 public:
@@ -29,7 +30,7 @@ public:
 private:
     void Build();
     Ref<UiButton> _target;
-    Ref<UiLabel> _touchMe;
+    Ref<UiRect> _touchMe;  // the invitation's pill
     Ref<AirshipController> _controller;
 };
 

@@ -112,7 +112,12 @@ void FastForwardButtonUi::Refresh() {
     if (UiImage* icon = _icon.Get()) icon->color = on ? kGold : kWhite;
     const bool priced = !c->PriceText().empty();
     if (UiImage* pill = _pricePill.Get()) pill->gameObject().SetActive(priced);
-    if (UiLabel* price = _price.Get()) price->SetText(c->PriceText());
+    if (UiLabel* price = _price.Get()) {
+        // The price names the coin as "<sprite=0/>"; the labels draw it from "<sprite=0>".
+        std::string text = c->PriceText();
+        for (size_t at = text.find("/>"); at != std::string::npos; at = text.find("/>", at)) text.erase(at, 1);
+        price->SetText(text);
+    }
 }
 
 void FastForwardButtonUi::PlayRefusal() {

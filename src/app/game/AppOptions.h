@@ -30,6 +30,7 @@ struct AppOptions {
     int shotWidth = 540;      // --size WxH of the screenshot
     int shotHeight = 960;
     int seed = 1;         // --seed N
+    int levelNumber = 1;  // --level-number N: the level's number (power-ups, hazards, fast forward by level)
     int benchFrames = 0;  // --bench-frames N: time N rendered frames offscreen and exit
 
     // Checking the window without a person (under Xvfb, say):
