@@ -60,7 +60,8 @@ GameObject* MakeAirship(Transform* parent) {
     body->transform().SetLocalScale(Vector3(0.7f));
     Mesh(*Child(*body, "Envelope"), "sphere", {{0, 0, 0}, {1.7f, 0.75f, 0.75f}}, Color(0.93f, 0.29f, 0.24f));
     Mesh(*Child(*body, "Band"), "sphere", {{0, 0, 0}, {0.45f, 0.78f, 0.78f}}, Color(1.0f, 0.96f, 0.9f));
-    Mesh(*Child(*body, "Gondola"), "cube", {{0, -0.95f, 0}, {0.45f, 0.18f, 0.22f}}, Color(0.66f, 0.42f, 0.2f));
+    Mesh(*Child(*body, "Gondola"), "cube", {{0, -0.95f, 0}, {0.45f, 0.18f, 0.22f}},
+         Color(0.66f, 0.42f, 0.2f));
     Mesh(*Child(*body, "FinTop"), "cube", {{-1.5f, 0.55f, 0}, {0.3f, 0.3f, 0.04f}}, Color(1.0f, 0.76f, 0.1f));
     Mesh(*Child(*body, "FinSide"), "cube", {{-1.5f, 0, 0}, {0.3f, 0.04f, 0.55f}}, Color(1.0f, 0.76f, 0.1f));
     return ship;

@@ -139,15 +139,15 @@ HazardType GetHazardForLevel(int level) {
 // ---- one meteor of the shower --------------------------------------------------------------------------
 
 const Prefab& HazardMeteor::Template() {
-    static const Prefab t{"hazard_meteor", [](GameObject& go) {
-                              auto* m = go.AddComponent<HazardMeteor>();
-                              ParticleEffect* fall =
-                                  Particles(go, "Fall", "meteor_fall", Color(1.0f, 0.5f, 0.12f), 0.4f, true);
-                              BuildMeteorRock(fall->gameObject());
-                              m->FallPS = fall;
-                              m->ImpactPS = Particles(go, "Impact", "meteor_impact", Color(1.0f, 0.42f, 0.08f), 0.9f);
-                              m->_impactFlash = BuildImpactFlash(go);
-                          }};
+    static const Prefab t{
+        "hazard_meteor", [](GameObject& go) {
+            auto* m = go.AddComponent<HazardMeteor>();
+            ParticleEffect* fall = Particles(go, "Fall", "meteor_fall", Color(1.0f, 0.5f, 0.12f), 0.4f, true);
+            BuildMeteorRock(fall->gameObject());
+            m->FallPS = fall;
+            m->ImpactPS = Particles(go, "Impact", "meteor_impact", Color(1.0f, 0.42f, 0.08f), 0.9f);
+            m->_impactFlash = BuildImpactFlash(go);
+        }};
     return t;
 }
 

@@ -64,7 +64,8 @@ bool Playing(const Ref<ParticleEffect>& p) {
 // ---- the meteor's look ----------------------------------------------------------------------------------
 
 void BuildMeteorRock(GameObject& fall) {
-    Mesh(fall, "sphere", {{0, 0, 0}, {0.7f, 0.7f, 0.7f}}, Color(0.5f, 0.24f, 0.12f), Color(0.95f, 0.4f, 0.06f));
+    Mesh(fall, "sphere", {{0, 0, 0}, {0.7f, 0.7f, 0.7f}}, Color(0.5f, 0.24f, 0.12f),
+         Color(0.95f, 0.4f, 0.06f));
     // The trail glows behind it, up the way it came.
     Mesh(*Child(fall, "Trail1", {0.18f, 1.25f, -0.18f}), "sphere", {{0, 0, 0}, {0.5f, 0.5f, 0.5f}},
          Color(1.0f, 0.6f, 0.15f, 0.7f), Color(0.9f, 0.45f, 0.1f));

@@ -24,6 +24,7 @@ public:
     // A level: the target follows this level's airships (none: nothing shows).
     void Init(AirshipController* controller);
     bool IsTargetShown() const;
+    bool ShowsSomething() const override { return IsTargetShown(); }
 
     void LateUpdate() override;
 

@@ -115,7 +115,8 @@ void FastForwardButtonUi::Refresh() {
     if (UiLabel* price = _price.Get()) {
         // The price names the coin as "<sprite=0/>"; the labels draw it from "<sprite=0>".
         std::string text = c->PriceText();
-        for (size_t at = text.find("/>"); at != std::string::npos; at = text.find("/>", at)) text.erase(at, 1);
+        for (size_t at = text.find("/>"); at != std::string::npos; at = text.find("/>", at))
+            text.erase(at, 1);
         price->SetText(text);
     }
 }

@@ -30,6 +30,7 @@ public:
     void Init(FastForwardController* controller);
     void Clear();
     bool IsButtonShown() const;
+    bool ShowsSomething() const override { return IsButtonShown(); }
 
     void Update() override;
     void OnDestroy() override;

@@ -220,7 +220,7 @@ void GameUi::NotifyShown(BaseScreenUi* screen, bool shown) {
 Json GameUi::DumpScreens() const {
     Json screens = Json::Array();
     for (BaseScreenUi* s : Screens()) {
-        if (!s->isShown() || !s->gameObject().activeInHierarchy()) continue;
+        if (!s->isShown() || !s->gameObject().activeInHierarchy() || !s->ShowsSomething()) continue;
         Json texts = Json::Array();
         Json buttons = Json::Array();
         std::vector<UiLabel*> labels;

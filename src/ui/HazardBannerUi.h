@@ -33,6 +33,7 @@ public:
     void HideBanner();
     void OnProtectionClicked();
     VisibilityState State() const { return _visibilityState; }
+    bool ShowsSomething() const override { return _visibilityState != VisibilityState::HIDDEN; }
     // Hidden at once (the level ended or went).
     void Clear();
 

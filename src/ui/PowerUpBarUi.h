@@ -87,6 +87,7 @@ public:
     // The bar's own fade (0 hidden .. 1 shown and usable).
     float BarAlpha() const;
     bool IsBarInteractive() const;
+    bool ShowsSomething() const override { return BarAlpha() > 0; }
 
     void OnDestroy() override;
 

@@ -166,3 +166,25 @@ TEST_F(FastForwardTest, TheInvitationNeedsAClearLeadAndTheCoins) {
 
 }  // namespace
 }  // namespace lf
+
+namespace lf {
+namespace {
+
+// A popup over a fast level holds the speed at 0 and gives back the speed it found; if the level ended
+// under it (fast forward off, speed 1), closing it leaves speed 1 instead of bringing 5 back.
+TEST(GameSpeedOverride, APopupRestoresOnlyWhatItSet) {
+    BattleClock::SetSpeed(5);
+    auto held = BattleClock::Override(0);
+    EXPECT_FLOAT_EQ(BattleClock::GameSpeed(), 0);
+    BattleClock::Restore(held);
+    EXPECT_FLOAT_EQ(BattleClock::GameSpeed(), 5);
+
+    held = BattleClock::Override(0);
+    BattleClock::SetNormalSpeed();  // the level ended under the popup
+    BattleClock::Restore(held);
+    EXPECT_FLOAT_EQ(BattleClock::GameSpeed(), 1);
+    BattleClock::Reset();
+}
+
+}  // namespace
+}  // namespace lf

@@ -109,7 +109,8 @@ bool RenderLevelMoments(const ShotRequest& req, const std::vector<double>& momen
 }
 
 int RunScreenshot(const AppOptions& o) {
-    ShotRequest req{o.levelFile, o.actionsFile, o.tuningFile, o.seed, o.levelNumber, o.shotWidth, o.shotHeight, o.msaa};
+    ShotRequest req{o.levelFile,   o.actionsFile, o.tuningFile, o.seed,
+                    o.levelNumber, o.shotWidth,   o.shotHeight, o.msaa};
     ShotResult result;
     if (!RenderLevelMoments(req, {o.at}, result)) {
         std::fprintf(stderr, "lumenfall: %s\n", result.error.c_str());
