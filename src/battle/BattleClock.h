@@ -16,6 +16,22 @@ public:
     static bool IsNormalSpeed() { return s_gameSpeed == kNormalSpeed; }
     static void SetSpeed(float speed) { s_gameSpeed = speed; }
     static void SetNormalSpeed() { s_gameSpeed = kNormalSpeed; }
+
+    // A popup that holds the battle (speed 0 while it explains something) sets the speed and later gives
+    // back only what it set: when someone else changed the speed meanwhile (fast forward switched off at
+    // the end of the level), that change stands.
+    struct SpeedOverride {
+        float previous = kNormalSpeed;
+        float set = kNormalSpeed;
+    };
+    static SpeedOverride Override(float speed) {
+        const SpeedOverride o{s_gameSpeed, speed};
+        s_gameSpeed = speed;
+        return o;
+    }
+    static void Restore(const SpeedOverride& o) {
+        if (s_gameSpeed == o.set) s_gameSpeed = o.previous;
+    }
     // Tests and the simulator: back to normal speed between runs.
     static void Reset() { s_gameSpeed = kNormalSpeed; }
 

@@ -353,10 +353,12 @@ void Building::SetPowerUp(bool powerUp) {
 }
 
 void Building::SetFreeze(bool freeze, FreezeOrigin origin) {
-    if (freeze)
+    if (freeze) {
         _freezeOrigins.insert(origin);
-    else
+    } else {
         _freezeOrigins.erase(origin);
+        std::erase_if(_freezeHolds, [origin](const auto& hold) { return hold.second == origin; });
+    }
     const bool frozen = Frozen();
     if (frozen && !iceEffect && iceAttachmentPrefab) {
         BuildingAttachment* made = AddBuildingAttachment(iceAttachmentPrefab);
@@ -383,6 +385,32 @@ void Building::SetFreeze(bool freeze, FreezeOrigin origin) {
 void Building::UnFreeze() {
     SetFreeze(false, FreezeOrigin::POWER_UP);
     SetFreeze(false, FreezeOrigin::ICE_TORNADO);
+}
+
+int Building::AddFreezeHold(FreezeOrigin origin) {
+    const int holdId = ++_nextFreezeHold;
+    _freezeHolds[holdId] = origin;
+    SetFreeze(true, origin);
+    return holdId;
+}
+
+bool Building::ReleaseFreezeHold(int holdId) {
+    auto it = _freezeHolds.find(holdId);
+    if (it == _freezeHolds.end()) return false;
+    const FreezeOrigin origin = it->second;
+    _freezeHolds.erase(it);
+    for (const auto& [id, o] : _freezeHolds)
+        if (o == origin) return true;  // a later hold of the same origin keeps the building frozen
+    SetFreeze(false, origin);
+    return true;
+}
+
+void Building::Neutralize() {
+    if (team == BuildingTeam::NONE) return;
+    const BuildingTeam oldTeam = team;
+    SetTeam(BuildingTeam::NONE);
+    DisconnectAll();
+    OnNeutralized.Invoke(this, oldTeam);
 }
 
 void Building::ShowTapFinger(bool show) {

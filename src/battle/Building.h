@@ -7,6 +7,7 @@
 // the score and captures the building when its exact score falls below zero.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -96,6 +97,8 @@ public:
     std::vector<Ref<GameObject>> _goldenTowerLineFx;
 
     std::set<FreezeOrigin> _freezeOrigins;
+    std::map<int, FreezeOrigin> _freezeHolds;  // live holds by id (AddFreezeHold)
+    int _nextFreezeHold = 0;
     bool CanUpdate = false;  // growth runs only while true
     bool Immortal = false;   // enemy units take nothing (shield)
     int maxConnectionCount = 1;
@@ -120,6 +123,9 @@ public:
     bool _collectinCrown = false;
 
     Event<Building*, BuildingTeam, Building*> OnCaptured;  // (building, old team, capturing unit's source)
+    // (building, old team): knocked to zero by something that is not a unit (a meteor, a hazard); the
+    // building is neutral and holds no links when it is raised.
+    Event<Building*, BuildingTeam> OnNeutralized;
     Event<Building*> OnResized;
 
     // ---- properties ----------------------------------------------------------------------------------
@@ -161,6 +167,16 @@ public:
     void SetImmortal(bool immortal) { Immortal = immortal; }
     void SetFreeze(bool freeze, FreezeOrigin origin);
     void UnFreeze();
+    // A timed freeze that ends on its own (a freeze power-up): each hold freezes the building with its
+    // origin and is released by its id alone, so one freeze ending never thaws a later one of the same
+    // origin. SetFreeze(false, origin) still thaws the origin at once and forgets its holds. Returns the
+    // hold's id (never 0).
+    int AddFreezeHold(FreezeOrigin origin);
+    // Releases a hold: false when it was already gone (the origin was thawed meanwhile).
+    bool ReleaseFreezeHold(int holdId);
+    // The building turns neutral with no links and raises OnNeutralized (nothing when already neutral).
+    // For score lost to something other than units; a unit that takes a building captures it.
+    void Neutralize();
     void ShowTapFinger(bool show);
     void ShowConnectionsUi(bool show);
     Vector3 GetTopPosition() const;

@@ -105,6 +105,9 @@ void LevelManager::AddBuilding(Building* building) {
         building->OnCaptured.Add([self](Building* b, BuildingTeam old, Building* from) {
             if (LevelManager* lm = self.Get()) lm->OnBuildingCaptured(b, old, from);
         }));
+    _neutralSubscriptions.push_back(building->OnNeutralized.Add([self](Building* b, BuildingTeam old) {
+        if (LevelManager* lm = self.Get()) lm->OnBuildingNeutralized(b, old);
+    }));
 
     if (GameCamera* cam = gameCamera ? gameCamera.Get() : GameObject::FindObjectOfType<GameCamera>())
         cam->FrameBuilding(building);
@@ -417,12 +420,25 @@ void LevelManager::OnBuildingCaptured(Building* building, BuildingTeam oldTeam, 
     }
 
     building->SetPowerUp(powerUpPlayerBuildings ? building->team == BuildingTeam::BLUE : false);
+    JudgeChangeOfHands(building);
+}
 
+void LevelManager::OnBuildingNeutralized(Building* building, BuildingTeam oldTeam) {
+    if (!building) return;
+    BuildingNeutralized.Invoke(building, oldTeam);
+    building->SetPowerUp(false);
+    JudgeChangeOfHands(building);
+}
+
+void LevelManager::JudgeChangeOfHands(Building* building) {
     if (_gameFinished) return;
     history.CountCapture(building->team);
     if (CheckVictory()) {
         _gameFinished = true;
-        if (RemoteConfigLoader::Get<RemoteConfigSettings>().crownCollection) building->TopUp();
+        // The crown shows on the building the player took (a win by a neutralized building has none).
+        if (RemoteConfigLoader::Get<RemoteConfigSettings>().crownCollection &&
+            building->team == BuildingTeam::BLUE)
+            building->TopUp();
         OnLevelComplete();
     } else if (CheckDefeat()) {
         _gameFinished = true;
@@ -644,7 +660,8 @@ void LevelManager::OnLevelFailed() {
     LevelEnded.InvokePhase(LevelEndPhase::FastForward, _outcome);
     LevelEnded.InvokePhase(LevelEndPhase::Sequence, _outcome);
     const EGameMode mode = context.mode;
-    if (mode == EGameMode::CAMPAIGN || mode == EGameMode::BATTLE) LevelEnded.InvokePhase(LevelEndPhase::Progress, _outcome);
+    if (mode == EGameMode::CAMPAIGN || mode == EGameMode::BATTLE)
+        LevelEnded.InvokePhase(LevelEndPhase::Progress, _outcome);
     LevelEnded.InvokePhase(LevelEndPhase::Observers, _outcome);
 }
 

@@ -111,14 +111,15 @@ public:
     static inline Event<LevelManager*> Created;
     // Raised when the level starts and no game flow has claimed it (see Abandon).
     static inline Event<LevelManager*> StartedAlone;
-    Event<Building*> BuildingRegistered;          // after AddBuilding put it in the registry
-    Event<> LevelReady;                           // the level is built and everything in it has started
+    Event<Building*> BuildingRegistered;  // after AddBuilding put it in the registry
+    Event<> LevelReady;                   // the level is built and everything in it has started
     PhasedEvent<PlayStartPhase, LevelManager*> PlayStarted;
-    Event<> Paused;                               // the level's time stopped (see Pause)
-    Event<> Resumed;                              // and runs again
+    Event<> Paused;                                // the level's time stopped (see Pause)
+    Event<> Resumed;                               // and runs again
     Event<Building*, Building*> BuildingLinked;    // (source, target), after the link is in place
     Event<Building*, Building*> BuildingUnlinked;  // (source, target), after the link is gone
     Event<Building*, BuildingTeam, Building*> BuildingCaptured;  // relayed from Building::OnCaptured
+    Event<Building*, BuildingTeam> BuildingNeutralized;          // relayed from Building::OnNeutralized
     Event<Coin*> CoinCollected;  // a coin was collected (null: a building without a coin object paid)
     Event<const std::map<BuildingTeam, int>&, int> TeamScoresUpdated;  // every frame, the team totals
     Event<> GoldenBoostStarted;  // after every player building took the boost
@@ -187,6 +188,8 @@ public:
 
     // ---- captures and the end ----------------------------------------------------------------------
     void OnBuildingCaptured(Building* building, BuildingTeam oldTeam, Building* fromBuilding);
+    // A building knocked to neutral without a capture (a meteor, a hazard): judged like a capture.
+    void OnBuildingNeutralized(Building* building, BuildingTeam oldTeam);
     bool CheckVictory() const;
     bool CheckDefeat() const;
     void OnLevelComplete();
@@ -273,6 +276,8 @@ private:
     void FoldInactivity();
     void StopTimers();
     void FillOutcome(LevelResult result);
+    // The one judge of every change of hands (captures and neutralized buildings): victory or defeat.
+    void JudgeChangeOfHands(Building* building);
     int CountBuildings(BuildingTeam team) const;
     void RecomputeTeamScores();
 
@@ -289,6 +294,7 @@ private:
     float _playClock = 0;
     int _gameplayInterstitials = 0;
     std::vector<Ref<Building>> _offerFrozen;  // what the freeze offer froze
+    std::vector<int> _neutralSubscriptions;   // OnNeutralized listener ids, same index as _buildings
 };
 
 }  // namespace lf

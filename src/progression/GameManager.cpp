@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "battle/LevelManager.h"
+#include "economy/AirshipController.h"
 #include "levels/LevelCohortCategory.h"
 #include "levels/LevelLayout.h"
 #include "platform/Camera.h"
@@ -20,6 +21,7 @@
 #include "platform/Random.h"
 #include "platform/Resources.h"
 #include "platform/Tamber.h"
+#include "powerups/PowerUpsFeature.h"
 #include "services/PrefsKeys.h"
 #include "services/Tuning.h"
 #include "services/tuning/RemoteConfigSettings.h"
@@ -78,6 +80,8 @@ void GameManager::Awake() {
 void GameManager::Init() {
     Tamber::ShowGDPRBanner();
     FirstTimeTutorials::Install();
+    PowerUpsFeature::Install();
+    AirshipController::Install();
     // The timed rewards, battle mode, skins, daily challenges and the screens hook in here as they arrive;
     // until then the flow runs without them.
     _progress.Load();

@@ -30,6 +30,9 @@ public:
     virtual bool IsPopup() const { return false; }
     // The back key reached this popup: close it (the default) or do what back means here.
     virtual void OnBack() { Show(false, true); }
+    // Whether anything is on the screen now. A screen that stays shown while its contents come and go
+    // (the pieces of a level over the battle) says false while it is empty; the screen dump leaves it out.
+    virtual bool ShowsSomething() const { return true; }
 
     // The button that leads on from this screen (a result screen's continue), or "" for none: the
     // simulator's "forward" presses it.

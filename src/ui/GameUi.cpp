@@ -20,6 +20,7 @@
 #include "ui/HudUi.h"
 #include "ui/NoticeUi.h"
 #include "ui/PauseUi.h"
+#include "ui/PowerUpWidgets.h"
 #include "ui/ResultCounters.h"
 #include "ui/ResultScreens.h"
 #include "ui/ResultSequence.h"
@@ -52,6 +53,7 @@ void GameUi::Awake() {
         if (!notices->isShown()) notices->Show(true);
         notices->ShowFloatTxt(text, img);
     };
+    PowerUpWidgets::Install(*this);
     Ref<GameUi> self = this;
     _keyListener = Input::OnKey().Add([self](const KeyEvent& k) {
         if (GameUi* ui = self.Get()) ui->OnKey(k);
@@ -248,7 +250,7 @@ void GameUi::NotifyShown(BaseScreenUi* screen, bool shown) {
 Json GameUi::DumpScreens() const {
     Json screens = Json::Array();
     for (BaseScreenUi* s : Screens()) {
-        if (!s->isShown() || !s->gameObject().activeInHierarchy()) continue;
+        if (!s->isShown() || !s->gameObject().activeInHierarchy() || !s->ShowsSomething()) continue;
         Json texts = Json::Array();
         Json buttons = Json::Array();
         std::vector<UiLabel*> labels;

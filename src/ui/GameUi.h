@@ -81,7 +81,7 @@ public:
     void RequestQuit();
 
     // What the screens show, for the simulator: every shown screen in drawing order with its class, alpha,
-    // visible texts and buttons (id, text, interactable).
+    // visible texts and buttons (id, text, interactable). Screens with nothing on them now are left out.
     Json DumpScreens() const;
 
     // Called by BaseScreenUi::Show when a screen's state changes.

@@ -169,6 +169,44 @@ TEST_F(BuildingTest, FreezeOriginsAreASet) {
     EXPECT_FALSE(b->Frozen());
 }
 
+// Two timed freezes of one origin: the first one ending leaves the second in place; a thaw of the
+// origin (a capture by the player) forgets both, so the older one's release then changes nothing.
+TEST_F(BuildingTest, FreezeHoldsEndOneAtATime) {
+    Building* b = Add({0, 0, 0}, BuildingTeam::RED, 20);
+    Begin();
+    const int first = b->AddFreezeHold(Building::FreezeOrigin::POWER_UP);
+    const int second = b->AddFreezeHold(Building::FreezeOrigin::POWER_UP);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(b->ReleaseFreezeHold(first));
+    EXPECT_TRUE(b->Frozen());
+    EXPECT_TRUE(b->ReleaseFreezeHold(second));
+    EXPECT_FALSE(b->Frozen());
+
+    const int old = b->AddFreezeHold(Building::FreezeOrigin::POWER_UP);
+    b->SetFreeze(false, Building::FreezeOrigin::POWER_UP);
+    const int fresh = b->AddFreezeHold(Building::FreezeOrigin::POWER_UP);
+    EXPECT_FALSE(b->ReleaseFreezeHold(old));
+    EXPECT_TRUE(b->Frozen());
+    // A hold never thaws another origin.
+    b->SetFreeze(true, Building::FreezeOrigin::ICE_TORNADO);
+    EXPECT_TRUE(b->ReleaseFreezeHold(fresh));
+    EXPECT_TRUE(b->Frozen());
+}
+
+TEST_F(BuildingTest, NeutralizeDropsTeamAndLinksOnce) {
+    Building* a = Add({0, 0, 0}, BuildingTeam::RED, 20);
+    Building* b = Add({6, 0, 0}, BuildingTeam::BLUE, 20);
+    Begin();
+    ASSERT_TRUE(a->AttemptConnectTo(b));
+    std::vector<BuildingTeam> heard;
+    a->OnNeutralized.Add([&](Building*, BuildingTeam old) { heard.push_back(old); });
+    a->Neutralize();
+    a->Neutralize();
+    EXPECT_EQ(a->team, BuildingTeam::NONE);
+    EXPECT_EQ(a->ConnectionCount(), 0);
+    EXPECT_EQ(heard, std::vector<BuildingTeam>{BuildingTeam::RED});
+}
+
 TEST_F(BuildingTest, FloorsKeepOneExtraWhenShrinking) {
     Building* b = Add({0, 0, 0}, BuildingTeam::BLUE, 59);
     Begin();

@@ -82,6 +82,44 @@ TEST_F(LevelManagerTest, GoldenTowerDoesNotCountForVictory) {
     EXPECT_EQ(completed, 1);
 }
 
+// A building knocked to neutral without a capture goes through the same judge as a capture: the
+// player's last building gone is a defeat, an opponent's last one gone wins where neutrals may remain.
+TEST_F(LevelManagerTest, NeutralizedBuildingsAreJudgedLikeCaptures) {
+    struct Case {
+        const char* name;
+        bool faster;
+        BuildingTeam knocked;
+        int won, lost;
+    };
+    const Case cases[] = {
+        {"player's last building", false, BuildingTeam::BLUE, 0, 1},
+        {"opponent's last, neutrals must fall too", false, BuildingTeam::RED, 0, 0},
+        {"opponent's last, neutrals may remain", true, BuildingTeam::RED, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        FinishConditionFasterConfig faster;
+        faster.IsEnabled = c.faster;
+        RemoteConfigLoader::Set(faster);
+        Building* blue = Add({0, 0, 0}, BuildingTeam::BLUE, 20);
+        Building* red = Add({6, 0, 0}, BuildingTeam::RED, 20);
+        Begin();
+        int won = 0, lost = 0;
+        std::vector<BuildingTeam> relayed;
+        level()->BuildingNeutralized.Add([&](Building*, BuildingTeam old) { relayed.push_back(old); });
+        level()->LevelEnded.Add(LevelEndPhase::Observers, "test",
+                                [&](const LevelOutcome& o) { ++(o.Won() ? won : lost); });
+        (c.knocked == BuildingTeam::BLUE ? blue : red)->Neutralize();
+        EXPECT_EQ(relayed, std::vector<BuildingTeam>{c.knocked});
+        EXPECT_EQ(won, c.won);
+        EXPECT_EQ(lost, c.lost);
+        EXPECT_EQ(level()->GameFinished(), c.won + c.lost > 0);
+        EXPECT_EQ(level()->nbBuildingsLost(), 0);  // nobody captured it
+    }
+}
+
 TEST_F(LevelManagerTest, CapturesAfterTheEndAreNotJudged) {
     Building* blue = Add({0, 0, 0}, BuildingTeam::BLUE, 20);
     Building* red = Add({6, 0, 0}, BuildingTeam::RED, 20);

@@ -257,8 +257,10 @@ TEST_F(ResultScreensSim, RestartingALevelGivesUpTheStreak) {
     EXPECT_EQ(r.Find("levelCreated").size(), 2u);
     EXPECT_EQ(Stored("CurrentWinStreak"), 0);
     EXPECT_EQ(Stored("CurrentLevel"), 5);
-    ASSERT_EQ(r.screens.size(), 1u);
-    EXPECT_EQ(r.screens[0]["class"].AsString(), "HudUi");
+    // The HUD again, with no overlay left over it (the power-up pieces beside it stand on their own).
+    EXPECT_NE(r.Screen("HudUi"), nullptr);
+    for (const char* overlay : {"PauseUi", "ConfirmUi", "GameOverUi", "CampaignModeLevelCompleteUi"})
+        EXPECT_EQ(r.Screen(overlay), nullptr) << overlay;
     EXPECT_FALSE(r.state["level"]["paused"].AsBool());
 }
 

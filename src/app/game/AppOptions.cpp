@@ -52,9 +52,10 @@ const char* AppUsage() {
            "[--no-audio] [--lang CODE] [--verbose]\n"
            "       lumenfall --screenshot OUT.png --level FILE --at SECONDS [--actions FILE] [--tuning "
            "FILE]\n"
-           "                 [--size WxH] [--seed N]\n"
+           "                 [--size WxH] [--seed N] [--level-number N]\n"
            "       lumenfall --screenshot OUT.png --game [--data-dir DIR] [--autoplay] --at SECONDS "
            "[--actions FILE]\n"
+           "                 [--size WxH] [--seed N]\n"
            "       lumenfall --bench-frames N --level FILE [--at SECONDS] [--size WxH]\n"
            "  --level FILE       play this level file (it restarts when it ends) instead of the campaign\n"
            "  --windowed WxH     window size in screen points (default 540x960, portrait)\n"
@@ -67,6 +68,8 @@ const char* AppUsage() {
            "saved\n"
            "                     progress of --data-dir) instead of one level file\n"
            "  --autoplay         (with --game) the computer plays the player's side\n"
+           "  --level-number N   the level's number in the campaign (1): power-ups, hazards and fast "
+           "forward\n"
            "  --bench-frames N   render N frames offscreen after --at seconds and print frame times\n"
            "  --mouse-script F   replay mouse events \"SECONDS down|move|up X Y\" (window points, checks)\n"
            "  --capture FILE     save the window's picture after --capture-at SECONDS of real time, then "
@@ -105,7 +108,8 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
             o.msaaGiven = true;
         } else if (a == "--lang") {
             std::string why;
-            if (!value(o.lang) || o.lang.empty()) return fail("--lang needs a language code (en, fr, ja, zh-Hans, …)");
+            if (!value(o.lang) || o.lang.empty())
+                return fail("--lang needs a language code (en, fr, ja, zh-Hans, …)");
             if (!LocManager::SetLanguageOverride(o.lang, &why)) return fail("--lang: " + why);
         } else if (a == "--verbose") {
             o.verbose = true;
@@ -137,6 +141,9 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
         } else if (a == "--seed") {
             if (!value(v) || !ParseInt(v, o.seed, -2147483647L, 2147483647L))
                 return fail("--seed needs a number");
+        } else if (a == "--level-number") {
+            if (!value(v) || !ParseInt(v, o.levelNumber, 0, 2147483647L))
+                return fail("--level-number needs a number, 0 or more");
         } else if (a == "--bench-frames") {
             if (!value(v) || !ParseInt(v, o.benchFrames, 1, 1000000))
                 return fail("--bench-frames needs a count");

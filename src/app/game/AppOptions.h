@@ -30,12 +30,13 @@ struct AppOptions {
     std::string tuningFile;   // --tuning FILE: tuning records over the shipped ones (simulator format)
     int shotWidth = 540;      // --size WxH of the screenshot
     int shotHeight = 960;
-    int seed = 1;         // --seed N
+    int seed = 1;  // --seed N
     // --screenshot --game: the moment is taken from the game as it starts (boot scenes, the game flow and
     // its screens, the saved progress of --data-dir) instead of one level file; --autoplay lets the
     // computer play the player's side.
     bool game = false;
     bool autoplay = false;
+    int levelNumber = 1;  // --level-number N: the level's number (power-ups, hazards, fast forward by level)
     int benchFrames = 0;  // --bench-frames N: time N rendered frames offscreen and exit
 
     // Checking the window without a person (under Xvfb, say):

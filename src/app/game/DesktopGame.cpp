@@ -17,6 +17,7 @@
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
+#include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Tamber.h"
@@ -24,6 +25,8 @@
 #include "progression/GameManager.h"
 #include "render/gl/GlRenderer.h"
 #include "services/AudioManager.h"
+#include "services/NotificationManager.h"
+#include "services/Tuning.h"
 #include "ui/GameUi.h"
 
 namespace lf {
@@ -136,6 +139,7 @@ bool DesktopGame::StartWorld(std::string* error) {
         Engine::Get().LoadScene(SceneNames::kPreload);
     }
     if (audio_) Audio::SetBackend(std::make_unique<AudioForwarder>(audio_.get()));
+    InstallNotifications();
     // The screens' quit and the restart of a level no game flow plays come back here.
     if (GameUi* ui = GameUi::Instance()) {
         ui->OnQuitRequested.Add([this] { quitRequested_ = true; });
@@ -143,6 +147,19 @@ bool DesktopGame::StartWorld(std::string* error) {
     }
     started_ = true;
     return true;
+}
+
+void DesktopGame::InstallNotifications() {
+    // The ready notification of the power-ups goes to the log (the desktop has nothing to deliver it);
+    // the sender is installed once the tuning says whether power-ups are on.
+    auto start = [] { NotificationManager::Start(std::make_unique<DesktopNotificationSender>()); };
+    if (RemoteConfigLoader::IsInitialized()) start();
+    RemoteConfigLoader::OnInitFinishedEvent.Remove(tuningListener_);
+    tuningListener_ = RemoteConfigLoader::OnInitFinishedEvent.Add(start);
+    Input::OnFocus().Remove(focusListener_);
+    focusListener_ = Input::OnFocus().Add([](bool focused) {
+        if (focused) NotificationManager::OnApplicationResumed();
+    });
 }
 
 void DesktopGame::RestartLevel() {

@@ -47,6 +47,9 @@ public:
 
 private:
     bool StartWorld(std::string* error);
+    void InstallNotifications();
+    int tuningListener_ = 0;
+    int focusListener_ = 0;
     void StepWorld();
     void UpdateBanner(double realSeconds);
     void UpdateOverlay(double realSeconds);

@@ -45,6 +45,7 @@ SimOptions SessionOptions(const ShotRequest& r) {
     so.actionsFile = r.actionsFile;
     so.tuningFile = r.tuningFile;
     so.seed = r.seed;
+    so.levelNumber = r.levelNumber;
     so.seconds = 1e9;
     so.continueAfterEnd = true;
     return so;
@@ -165,7 +166,8 @@ int RunScreenshot(const AppOptions& o) {
         }
         return 0;
     }
-    ShotRequest req{o.levelFile, o.actionsFile, o.tuningFile, o.seed, o.shotWidth, o.shotHeight, o.msaa};
+    ShotRequest req{o.levelFile,   o.actionsFile, o.tuningFile, o.seed,
+                    o.levelNumber, o.shotWidth,   o.shotHeight, o.msaa};
     ShotResult result;
     if (!RenderLevelMoments(req, {o.at}, result)) {
         std::fprintf(stderr, "lumenfall: %s\n", result.error.c_str());

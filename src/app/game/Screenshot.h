@@ -15,6 +15,7 @@ struct ShotRequest {
     std::string actionsFile;  // optional, the simulator's action format
     std::string tuningFile;   // optional, tuning records over the shipped ones
     int seed = 1;
+    int levelNumber = 1;
     int width = 540;
     int height = 960;
     int msaa = 4;

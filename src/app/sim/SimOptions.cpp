@@ -58,11 +58,16 @@ Runs a level file headless with the game's own code at a fixed step; the same in
                        building directly; {"op": "drag", "from": ID, "to": ID} and
                        {"op": "swipe", "points": [[x, z], ...]} through the player's input;
                        {"op": "press"|"move"|"release", "at": [x, z]} as single pointer events;
-                       {"op": "freeze"|"unfreeze", "building": ID} freezes or thaws a building
+                       {"op": "freeze"|"unfreeze", "building": ID} freezes or thaws a building;
+                       {"op": "power", "type": "METEOR"|"GROW"|"FREEZE"|"SHIELD"} taps the power-up
+                       (every eligible building), with "building": ID drags it onto that building
   --no-bots            the level's computer opponents are not created
   --state-out FILE     the final state as JSON (standard output by default)
   --events-out FILE    one JSON object per line: captured, linked, unlinked, levelComplete, levelFailed,
-                       analytics
+                       analytics; with power-ups: powerUsed, powerRefused, powerEffect, neutralized,
+                       notificationScheduled (its delay in seconds); hazards: hazardWarning,
+                       hazardStrike, hazardHit, hazardProtected; airships: airshipSpawned (tap its
+                       button "airship" while it flies), airshipCollected, airshipLeft
   --prefs-dir DIR      keep the saved data there (in memory by default)
   --campaign N         play N campaign levels through the game flow (a catalogue entry that cannot be
                        played is exit 3)

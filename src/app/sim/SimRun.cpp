@@ -3,6 +3,7 @@
 // mode and level number (the level reads them as it would in the game), and a fixed-step loop that
 // feeds the scripted actions in and records what happens.
 #include "app/sim/SimRun.h"
+#include "app/sim/SimPowerUps.h"
 #include "app/sim/SimUi.h"
 
 #include <algorithm>
@@ -15,8 +16,9 @@
 #include <fmt/format.h>
 
 #include "battle/Avatar.h"
-#include "battle/Coin.h"
+#include "battle/BattleClock.h"
 #include "battle/Building.h"
+#include "battle/Coin.h"
 #include "battle/Cursor.h"
 #include "battle/GameCamera.h"
 #include "battle/LevelManager.h"
@@ -34,15 +36,17 @@
 #include "platform/Random.h"
 #include "platform/Tamber.h"
 #include "platform/Time.h"
+#include "powerups/PowerUpData.h"
 #include "progression/GameManager.h"
-#include "ui/GameUi.h"
 #include "services/AnalyticsManager.h"
 #include "services/AudioManager.h"
+#include "services/NotificationManager.h"
 #include "services/Tuning.h"
 #include "services/tuning/GoldenTowerConfig.h"
+#include "ui/GameUi.h"
 
-#include "ai/BattleDifficulty.h"
 #include "ai/AutoplayPlayer.h"
+#include "ai/BattleDifficulty.h"
 
 namespace lf {
 
@@ -195,6 +199,19 @@ std::optional<std::vector<SimAction>> ParseActionsText(std::string_view text, co
                 act.after = a["after"].AsFloat();
                 act.wait = true;
             }
+        } else if (op == "power") {
+            act.op = SimAction::Op::Power;
+            act.name = a["type"].IsString() ? a["type"].AsString() : std::string();
+            if (PowerUpTypeFromName(act.name) == PowerUpType::UNKNOWN)
+                return fail(at +
+                            ": \"power\" needs \"type\": \"METEOR\", \"GROW\", \"FREEZE\" or \"SHIELD\"");
+            if (!a["building"].IsNull()) {
+                if (!a["building"].IsInt() || a["building"].AsInt() == 0)
+                    return fail(
+                        at +
+                        ": \"power\" takes an integer building id \"building\" (leave it out for a tap)");
+                act.from = act.to = static_cast<int>(a["building"].AsInt());
+            }
         } else if (op == "key") {
             const std::string key = a["key"].IsString() ? a["key"].AsString() : std::string();
             if (key != "escape" && key != "p") return fail(at + ": \"key\" must be \"escape\" or \"p\"");
@@ -206,7 +223,7 @@ std::optional<std::vector<SimAction>> ParseActionsText(std::string_view text, co
             return fail(
                 fmt::format("{}: unknown op \"{}\" (connect, disconnect, drag, swipe, press, move, release, "
                             "freeze, unfreeze, "
-                            "tap, forward, key)",
+                            "tap, forward, key, power)",
                             at, op));
         }
         actions.push_back(std::move(act));
@@ -243,9 +260,7 @@ bool ApplyTuning(const std::string& path, std::string* error) {
     return true;
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 // ---- the session ---------------------------------------------------------------------------------------
 
@@ -265,6 +280,7 @@ struct SimSession::Impl {
     int analyticsListener = 0;
     std::string deferredError;  // found while stepping (the loader refused the level)
     SimWaitingTaps waitingTaps;
+    SimPowerUpWatch powerWatch;
 
     struct PendingPointer {
         uint64_t frame;
@@ -362,6 +378,9 @@ struct SimSession::Impl {
             case Op::Key:
                 Input::PushKey(a.name == "escape" ? Key::Back : Key::Pause);
                 break;
+            case Op::Power:
+                SimFirePower(a, [this](Json e) { Record(std::move(e)); });
+                break;
         }
     }
 
@@ -394,7 +413,8 @@ struct SimSession::Impl {
         for (size_t i = 0; i < actions.size(); ++i) {
             const SimAction& a = actions[i];
             if (a.op != SimAction::Op::Connect && a.op != SimAction::Op::Disconnect &&
-                a.op != SimAction::Op::Drag && a.op != SimAction::Op::Freeze && a.op != SimAction::Op::Unfreeze)
+                a.op != SimAction::Op::Drag && a.op != SimAction::Op::Freeze &&
+                a.op != SimAction::Op::Unfreeze && !(a.op == SimAction::Op::Power && a.from != 0))
                 continue;
             for (int id : {a.from, a.to})
                 if (!known(id)) {
@@ -434,6 +454,7 @@ struct SimSession::Impl {
         });
         lm->GoldenBoostEnded.Add([this] { Record(Json::FromMembers({{"event", "goldenBoostEnded"}})); });
         screenListener = SubscribeScreenEvents([this](Json e) { Record(std::move(e)); });
+        powerWatch.Watch(*lm);
         lm->LevelEnded.Add(LevelEndPhase::Observers, "Simulator", [this](const LevelOutcome& outcome) {
             result = outcome.Won() ? "won" : "lost";
             Record(Json::FromMembers({{"event", outcome.Won() ? "levelComplete" : "levelFailed"}}));
@@ -457,6 +478,8 @@ void ResetHeadlessWorld(const SimOptions& opts, bool openStore) {
     GameManager::ResetShared();
     Audio::SetBackend(std::make_unique<NullAudioBackend>());
     Haptics::SetBackend(std::make_unique<NullHaptics>());
+    PowerUpData::ResetRegistry();
+    NotificationManager::Reset();
     Camera::SetScreenSize({1080, 1920});
     Tamber::SetRewardedVideoAnswer(opts.videos);
     DateTime start;
@@ -497,6 +520,7 @@ bool SimSession::Begin(const SimOptions& opts, const SimLevelSource& level, std:
     Tamber::Initialize();
     RemoteConfigLoader::InitializeABTest();
     if (!s.CheckActionIds(error)) return false;
+    s.powerWatch.Begin([&s](Json e) { s.Record(std::move(e)); });
     BattleDifficulty::SetOverride(opts.battleDifficulty);
     Random::InitState(opts.seed);
 
@@ -613,6 +637,7 @@ Json SimSession::State() const {
                                             {"flying", b->isFlyingBuilding},
                                             {"position", Vec(b->position())}});
             entry.Set("hasCoin", b->hasCoinToGive);
+            entry.Set("shielded", b->Immortal);
             if (b->IsGolden()) entry.Set("goldenBoost", Json(lm->GoldenTowerBoostTimeLeft()));
             buildings.Push(std::move(entry));
         }
@@ -635,6 +660,9 @@ Json SimSession::State() const {
                                           {"buildingsLost", lm ? lm->nbBuildingsLost() : 0},
                                           {"totalTime", Json(lm ? lm->totalTime() : 0.0f)}}));
     state.Set("history", lm ? MatchHistoryJson(lm->history) : Json());
+    state.Set("powerUps", SimPowerUpsState());
+    state.Set("gameSpeed", Json(static_cast<double>(BattleClock::GameSpeed())));
+    state.Set("hazard", SimHazardState());
     return state;
 }
 
@@ -642,6 +670,7 @@ void SimSession::End() {
     if (!impl_) return;
     if (impl_->analyticsListener) Tamber::OnAnalyticsEvent().Remove(impl_->analyticsListener);
     if (impl_->screenListener) GameUi::ScreenShownChanged.Remove(impl_->screenListener);
+    impl_->powerWatch.End();
     delete impl_;
     impl_ = nullptr;
     Engine::Reset();

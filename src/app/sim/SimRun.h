@@ -84,13 +84,14 @@ struct SimAction {
         Unfreeze,
         Tap,
         Key,
-        Forward
+        Forward,
+        Power
     };
     double t = 0;
     Op op = Op::Connect;
-    int from = 0, to = 0;
+    int from = 0, to = 0;         // Power: `from` is the building it is dropped on (0: a tap)
     std::vector<Vector3> points;  // ground points (y = 0)
-    std::string name;             // Tap: the button id; Key: "escape" or "p"
+    std::string name;             // Tap: the button id; Key: "escape" or "p"; Power: the type
     bool wait = false;            // Tap, Forward: wait for the button, then tap `after` seconds later
     double after = 0;
 };

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "ai/AutoplayPlayer.h"
+#include "app/sim/SimPowerUps.h"
 #include "app/sim/SimUi.h"
 #include "battle/Building.h"
 #include "battle/LevelManager.h"
@@ -21,6 +22,7 @@
 #include "progression/GameManager.h"
 #include "services/AudioManager.h"
 #include "services/PrefsKeys.h"
+#include "services/Tuning.h"
 #include "ui/GameUi.h"
 
 namespace lf {
@@ -38,7 +40,9 @@ struct UiSession::Impl {
     uint64_t frames = 0;
     std::vector<std::string> events;
     SimWaitingTaps waiting;
-    int analyticsListener = 0, minigameListener = 0, screenListener = 0, levelListener = 0;
+    int analyticsListener = 0, minigameListener = 0, screenListener = 0, levelListener = 0,
+        tuningListener = 0;
+    SimPowerUpWatch powerWatch;
     bool begun = false;
 
     double Now() const { return static_cast<double>(frames) * opts.dt; }
@@ -99,6 +103,11 @@ bool UiSession::Begin(const SimOptions& opts, std::string* error) {
     audio->AddComponent<AudioManager>();
     GameUi::Install();
     s.screenListener = SubscribeScreenEvents(s.Recorder());
+    // Power-ups, hazards, airships and the ready notification (its sender is installed once the boot
+    // scene has loaded the tuning).
+    s.powerWatch.Begin(s.Recorder());
+    s.tuningListener =
+        RemoteConfigLoader::OnInitFinishedEvent.Add([self] { self->powerWatch.Begin(self->Recorder()); });
     s.levelListener = LevelManager::Created.Add([self](LevelManager* lm) {
         self->Record(Json::FromMembers({{"event", "levelCreated"}, {"levelNumber", lm->LevelNumber}}));
         lm->BuildingCaptured.Add([self](Building* b, BuildingTeam oldTeam, Building*) {
@@ -107,6 +116,7 @@ bool UiSession::Begin(const SimOptions& opts, std::string* error) {
                                             {"oldTeam", static_cast<int>(oldTeam)},
                                             {"newTeam", static_cast<int>(b->team)}}));
         });
+        self->powerWatch.Watch(*lm);
         lm->LevelEnded.Add(LevelEndPhase::Observers, "Simulator", [self](const LevelOutcome& o) {
             self->Record(Json::FromMembers({{"event", o.Won() ? "levelComplete" : "levelFailed"}}));
         });
@@ -150,10 +160,13 @@ void UiSession::Step() {
             case Op::Release:
                 Input::Push({PointerEvent::Type::Up, 0, screenPoint(a.points.front())});
                 break;
+            case Op::Power:
+                SimFirePower(a, record);
+                break;
             default:
                 s.Record(Json::FromMembers(
                     {{"event", "actionSkipped"},
-                     {"why", "a --ui run takes tap, forward, key, press, move and release"}}));
+                     {"why", "a --ui run takes tap, forward, key, press, move, release and power"}}));
                 break;
         }
     }
@@ -198,6 +211,8 @@ void UiSession::End() {
     if (!impl_ || !impl_->begun) return;
     Impl& s = *impl_;
     GameUi::ScreenShownChanged.Remove(s.screenListener);
+    RemoteConfigLoader::OnInitFinishedEvent.Remove(s.tuningListener);
+    s.powerWatch.End();
     LevelManager::Created.Remove(s.levelListener);
     Tamber::OnAnalyticsEvent().Remove(s.analyticsListener);
     EconomyBridge::MinigameRequested.Remove(s.minigameListener);
