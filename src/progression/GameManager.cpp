@@ -15,8 +15,10 @@
 #include "platform/Random.h"
 #include "platform/Resources.h"
 #include "platform/Tamber.h"
+#include "progression/RegionsManager.h"
 #include "services/PrefsKeys.h"
 #include "services/Tuning.h"
+#include "services/tuning/ProgressionStarsConfig.h"
 #include "services/tuning/RemoteConfigSettings.h"
 #include "tutorial/FirstTimeTutorials.h"
 
@@ -29,6 +31,9 @@ std::function<const LevelCohortCategory*()>& CohortProvider() {
 }
 const RemoteConfigSettings& Settings() {
     return RemoteConfigLoader::Get<RemoteConfigSettings>();
+}
+const ProgressionStarsConfig& StarsConfig() {
+    return RemoteConfigLoader::Get<ProgressionStarsConfig>();
 }
 }  // namespace
 
@@ -62,6 +67,9 @@ void GameManager::Awake() {
     // The balances travel with the flow.
     _wallet = gameObject().GetComponent<Wallet>();
     if (!_wallet) _wallet = gameObject().AddComponent<Wallet>();
+    // So are the regions, with the scenery they keep up across scene loads.
+    _regions = gameObject().GetComponent<RegionsManager>();
+    if (!_regions) _regions = gameObject().AddComponent<RegionsManager>();
     Ref<GameManager> self = this;
     _levelCreatedListener = LevelManager::Created.Add([self](LevelManager* level) {
         if (GameManager* gm = self.Get(); gm && level) gm->Watch(level);
@@ -76,6 +84,7 @@ void GameManager::Init() {
     // until then the flow runs without them.
     _progress.Load();
     if (Wallet* w = _wallet.Get()) w->Reload();
+    if (StarsConfig().enabled) progressionStars = ProgressionStarsData::Load(LevelProgress(), StarsConfig());
     _hapticsActive = PrefsKeys::HapticsActive.Get() == 1;
     Haptics::SetEnabled(_hapticsActive);
     _gameMode = EGameMode::CAMPAIGN;
@@ -93,6 +102,8 @@ void GameManager::Start() {
         GameObject::Destroy(&gameObject());
         return;
     }
+    if (!Settings().StoryMode)
+        if (RegionsManager* regions = Regions()) regions->LoadEnvironment(regions->CurrentRegion());
     if (LevelProgress() == 0 || IsOnboarding(LevelProgress()))
         OnStartButtonPressed();
     else
@@ -114,6 +125,12 @@ void GameManager::SetLevelProgress(int n) {
         gm->_progress.SetLevelProgress(n);
     else
         PrefsKeys::CurrentLevel.Set(n);
+}
+
+int GameManager::IncrementLevelProgress() {
+    const int progress = _progress.IncrementLevelProgress();
+    if (StarsConfig().enabled && progressionStars) progressionStars->RaiseLastUnlockedLevel(progress);
+    return progress;
 }
 
 // ---- mode and level description ---------------------------------------------------------------------------
@@ -151,6 +168,7 @@ std::string GameManager::GetLevelLaunchType() const {
 
 void GameManager::OnStartButtonPressed() {
     // The offline blocker and the world map take the start over here once they exist.
+    if (RegionsManager* regions = Regions()) regions->LoadEnvironment(regions->CurrentRegion());
     LoadCurrentLevelDelay();
 }
 
@@ -203,8 +221,9 @@ bool GameManager::LoadCurrentLevelInternal() {
             // A campaign level replays its random choices the same way every time.
             Random::InitState(LevelProgress());
         }
-        LevelDocumentPtr doc =
-            _levelJsonCategory ? _levelJsonCategory->GetCurrentLevelData(LevelProgress(), _gameMode) : nullptr;
+        LevelDocumentPtr doc = _levelJsonCategory
+                                   ? _levelJsonCategory->GetCurrentLevelData(LevelProgress(), _gameMode)
+                                   : nullptr;
         _currentLevelData = doc ? doc->Text() : std::string();
         _currentLevelName = doc ? doc->Name() : std::string();
         if (!doc) Log::Errorf("GameManager: no level document for level {}", LevelProgress());
@@ -333,6 +352,17 @@ void GameManager::Watch(LevelManager* level) {
         gm->_levelSceneRequested = false;
         gm->StartPlay(l);
     });
+    // The stars of a won campaign level go into the record (battles and challenges have their own levels:
+    // their results must not land on the campaign level the player stands on).
+    level->LevelEnded.Add(
+        LevelEndPhase::Stars, kLevelStarsListener,
+        [self](const LevelOutcome& outcome) {
+            GameManager* gm = self.Get();
+            if (!gm || !gm->isActiveAndEnabled() || !gm->progressionStars) return;
+            if (!outcome.Won() || outcome.mode != EGameMode::CAMPAIGN || outcome.stars < 0) return;
+            gm->progressionStars->SetStarsForLevel(outcome.levelNumber, outcome.stars);
+        },
+        this);
     level->LevelEnded.Add(
         LevelEndPhase::Progress, kLevelResultsListener,
         [self](const LevelOutcome& outcome) {

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "battle/BattleClock.h"
@@ -22,6 +23,7 @@
 #include "platform/Event.h"
 #include "platform/Routine.h"
 #include "progression/PlayerProgress.h"
+#include "progression/ProgressionStarsData.h"
 #include "progression/WinStreak.h"
 #include "util/GameTypes.h"
 #include "util/SingletonMB.h"
@@ -32,6 +34,7 @@ class Camera;
 class LevelManager;
 class LevelJsonCategory;
 class LevelCohortCategory;
+class RegionsManager;
 
 // Scene names of the game flow.
 namespace SceneNames {
@@ -66,9 +69,17 @@ public:
     int LevelsUntilBonusLevel() const { return _progress.LevelsUntilBonusLevel(); }
     // Sets the instance's progress (when there is one) and stores "CurrentLevel".
     static void SetLevelProgress(int n);
-    int IncrementLevelProgress() { return _progress.IncrementLevelProgress(); }
+    // The next level after a win or a skip; with stars on, the stars record follows (lastUnlockedLevel).
+    int IncrementLevelProgress();
 
-    // ---- balances (the Wallet) ------------------------------------------------------------------------------
+    // ---- regions and stars ------------------------------------------------------------------------------
+    // The regions of the scenery (on this object, like the Wallet).
+    RegionsManager* Regions() const { return _regions.Get(); }
+    // The stars record, loaded at start when the stars tuning is on (empty otherwise).
+    std::optional<ProgressionStarsData> progressionStars;
+
+    // ---- balances (the Wallet)
+    // ------------------------------------------------------------------------------
     Wallet& Balances() { return *_wallet; }
     int Coins() const { return _wallet ? _wallet->Coins() : 0; }
     int Crowns() const { return _wallet ? _wallet->Crowns() : 0; }
@@ -77,7 +88,8 @@ public:
     void ChangeCrownsBalance(int delta) { _wallet->ChangeCrownsBalance(delta); }
     bool CanAffordWithCrowns(int amount) const { return Crowns() >= amount; }
 
-    // ---- win streak (WinStreak) -----------------------------------------------------------------------------
+    // ---- win streak (WinStreak)
+    // -----------------------------------------------------------------------------
     int CurrentWinStreak() const { return WinStreak::Current(); }
     void SetCurrentWinStreak(int value) { WinStreak::Set(value); }
     void ResetWinStreak() { WinStreak::Reset(); }
@@ -86,7 +98,8 @@ public:
     static int GetWinStreakFloorBoost(int winCount) { return WinStreak::FloorBoost(winCount); }
     int CurrentWinStreakFloorBoost() const { return WinStreak::FloorBoost(CurrentWinStreak()); }
 
-    // ---- tutorial and onboarding (PlayerProgress) -----------------------------------------------------------
+    // ---- tutorial and onboarding (PlayerProgress)
+    // -----------------------------------------------------------
     static int OnboardingLevelCount() { return PlayerProgress::OnboardingLevelCount(); }
     static bool AbOnboarding() { return PlayerProgress::AbOnboarding(); }
     static bool OnboardingEnded() { return PlayerProgress::OnboardingEnded(); }
@@ -131,7 +144,8 @@ public:
     void ShowMainMenuUI(bool show, bool fade = false, float fadingDuration = 0.2f);
     void AttemptAppReview() {}
 
-    // ---- from the level (through its events) ---------------------------------------------------------------
+    // ---- from the level (through its events)
+    // ---------------------------------------------------------------
     void OnLevelLoaded(LevelManager* level = nullptr);
     // A won level: progress (campaign), the streak (by the level's number), then EventOnLevelComplete.
     void OnLevelCompleted(int finishedLevelNumber);
@@ -162,6 +176,7 @@ public:
     static void ResetShared();
     // The listener names of the game flow on a level's events (tests check their phases).
     static constexpr const char* kLevelResultsListener = "GameManager.LevelResults";
+    static constexpr const char* kLevelStarsListener = "GameManager.Stars";
 
     void Awake() override;
     void Start() override;
@@ -180,6 +195,7 @@ private:
 
     PlayerProgress _progress;
     Ref<Wallet> _wallet;
+    Ref<RegionsManager> _regions;
     std::shared_ptr<CameraSettings> _lastCameraSettings = std::make_shared<CameraSettings>();
     EGameMode _gameMode = EGameMode::CAMPAIGN;
     std::string _currentLevelData;
