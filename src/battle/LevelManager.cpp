@@ -20,15 +20,15 @@
 #include "platform/Tamber.h"
 #include "services/AudioManager.h"
 #include "services/Tuning.h"
-#include "services/tuning/RemoteConfigSettings.h"
-#include "services/tuning/GoldenTowerConfig.h"
-#include "services/tuning/FinishConditionFasterConfig.h"
-#include "services/tuning/ProgressionStarsConfig.h"
 #include "services/ZUManager.h"
+#include "services/tuning/FinishConditionFasterConfig.h"
+#include "services/tuning/GoldenTowerConfig.h"
+#include "services/tuning/IncrementalConfig.h"
+#include "services/tuning/ProgressionStarsConfig.h"
+#include "services/tuning/RemoteConfigSettings.h"
 #include "util/ExtensionMethodsList.h"
 
 namespace lf {
-
 
 LevelManager::LevelManager() {
     _buildings.reserve(10);
@@ -153,6 +153,7 @@ void LevelManager::OnPlayPressed(bool shouldPowerUpBuildings) {
     }
     startTime = lastCaptureInterstitialTime = Clock::Now();
     StartActivityTimer();
+    if (RemoteConfigLoader::Get<IncrementalConfig>().enabled) StartRoutine(IStartFloors(context.startFloors));
     if (AudioManager* audio = AudioManager::Instance()) audio->PlayLevelSong(context.mode);
 
     for (auto& ref : bots)
@@ -173,6 +174,19 @@ void LevelManager::OnPlayPressed(bool shouldPowerUpBuildings) {
     PlayStarted.InvokePhase(PlayStartPhase::Hazards, this);
     PlayStarted.InvokePhase(PlayStartPhase::ConnectionWatch, this);
     _playStarted = true;
+}
+
+// The start-floor upgrade: a second after the start, the player's buildings grow their floors one at a
+// time, with a light pulse each.
+Routine LevelManager::IStartFloors(int floors) {
+    co_await Wait(1.0);
+    if (AudioManager* audio = AudioManager::Instance()) audio->PlayPowerUp();
+    for (int n = floors; n > 0; --n) {
+        for (auto& ref : _buildings)
+            if (Building* b = ref.Get(); b && b->team == BuildingTeam::BLUE) b->GrowStartSize(1);
+        Haptics::Light();
+        co_await Wait(Random::Range(0.1f, 0.2f));
+    }
 }
 
 void LevelManager::NotifyLevelBuilt() {
@@ -497,7 +511,8 @@ void LevelManager::OnLevelFailed() {
     LevelEnded.InvokePhase(LevelEndPhase::FastForward, _outcome);
     LevelEnded.InvokePhase(LevelEndPhase::Sequence, _outcome);
     const EGameMode mode = context.mode;
-    if (mode == EGameMode::CAMPAIGN || mode == EGameMode::BATTLE) LevelEnded.InvokePhase(LevelEndPhase::Progress, _outcome);
+    if (mode == EGameMode::CAMPAIGN || mode == EGameMode::BATTLE)
+        LevelEnded.InvokePhase(LevelEndPhase::Progress, _outcome);
     LevelEnded.InvokePhase(LevelEndPhase::Observers, _outcome);
 }
 

@@ -237,6 +237,7 @@ public:
 private:
     void Init();
     Routine IDelayedInit();
+    Routine IStartFloors(int floors);
     Routine IActivityTimer();
     Routine IInactivityTimer();
     void FoldInactivity();

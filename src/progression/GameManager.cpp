@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "battle/LevelManager.h"
+#include "economy/StartFloorsUpgrade.h"
 #include "levels/LevelCohortCategory.h"
 #include "levels/LevelLayout.h"
 #include "platform/Camera.h"
@@ -389,6 +390,7 @@ LevelRequest GameManager::MakeLevelRequest(const std::string& sceneName) const {
     c.levelProgress = LevelProgress();
     c.isTutorial = IsTutorial();
     c.playerStartBonus = CurrentWinStreakFloorBoost();
+    c.startFloors = StartFloorsUpgrade::StartFloorsAmount();
     c.description = _currentLevelDescription;
     c.cameraHandOver = _lastCameraSettings;
     if (_levelJsonCategory) request.catalogueLevelCount = _levelJsonCategory->GetLevelCount();

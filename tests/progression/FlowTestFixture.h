@@ -30,11 +30,12 @@ namespace lf::testing {
 namespace fs = std::filesystem;
 
 // The player's three buildings (1, 5, 6), a neutral one and two opponents.
-inline const char* kFlowLevel =
-    R"({"buildings": [{"team": 1, "id": 1}, {"team": 0, "id": 2}, {"team": 3, "id": 3},
-                                       {"team": 2, "id": 4}, {"team": 1, "id": 5}, {"team": 1, "id": 6}],
-                         "buildings_pos": [{"x":0,"y":0,"z":-5}, {"x":0,"y":0,"z":0}, {"x":3,"y":0,"z":5},
-                                           {"x":-3,"y":0,"z":5}, {"x":3,"y":0,"z":-5}, {"x":-3,"y":0,"z":-5}]})";
+inline const char* kFlowLevel = R"({"buildings": [
+    {"team": 1, "id": 1, "startScore": 10, "maxScore": 65}, {"team": 0, "id": 2, "startScore": 5, "maxScore": 65},
+    {"team": 3, "id": 3, "startScore": 10, "maxScore": 65}, {"team": 2, "id": 4, "startScore": 10, "maxScore": 65},
+    {"team": 1, "id": 5, "startScore": 10, "maxScore": 65}, {"team": 1, "id": 6, "startScore": 10, "maxScore": 65}],
+  "buildings_pos": [{"x":0,"y":0,"z":-5}, {"x":0,"y":0,"z":0}, {"x":3,"y":0,"z":5},
+                    {"x":-3,"y":0,"z":5}, {"x":3,"y":0,"z":-5}, {"x":-3,"y":0,"z":-5}]})";
 
 class FlowTest : public ::testing::Test {
 protected:
