@@ -12,9 +12,9 @@ namespace lf {
 
 struct LevelContext {
     EGameMode mode = EGameMode::CAMPAIGN;
-    int levelNumber = 1;       // LevelNumber of the scene (the HUD label, stars, streak threshold)
-    int levelProgress = 0;     // the campaign progress when the level was chosen (publisher tracking)
-    bool isTutorial = false;   // tutorial levels show no banner and lay no coin line
+    int levelNumber = 1;    // LevelNumber of the scene (the HUD label, stars, streak threshold)
+    int levelProgress = 0;  // the campaign progress when the level was chosen (publisher tracking)
+    bool isTutorial = false;  // tutorial levels show no banner and lay no coin line
     int playerStartBonus = 0;  // score added to every player building at its start (win streak floors)
     // Floors every player building grows one by one a second after play starts (the start-floor
     // upgrade); the level runs that growth while IncrementalConfig is on.

@@ -20,15 +20,16 @@
 #include "platform/Tamber.h"
 #include "services/AudioManager.h"
 #include "services/Tuning.h"
-#include "services/ZUManager.h"
-#include "services/tuning/FinishConditionFasterConfig.h"
+#include "services/tuning/RemoteConfigSettings.h"
 #include "services/tuning/GoldenTowerConfig.h"
+#include "services/tuning/FinishConditionFasterConfig.h"
 #include "services/tuning/IncrementalConfig.h"
 #include "services/tuning/ProgressionStarsConfig.h"
-#include "services/tuning/RemoteConfigSettings.h"
+#include "services/ZUManager.h"
 #include "util/ExtensionMethodsList.h"
 
 namespace lf {
+
 
 LevelManager::LevelManager() {
     _buildings.reserve(10);
@@ -511,8 +512,7 @@ void LevelManager::OnLevelFailed() {
     LevelEnded.InvokePhase(LevelEndPhase::FastForward, _outcome);
     LevelEnded.InvokePhase(LevelEndPhase::Sequence, _outcome);
     const EGameMode mode = context.mode;
-    if (mode == EGameMode::CAMPAIGN || mode == EGameMode::BATTLE)
-        LevelEnded.InvokePhase(LevelEndPhase::Progress, _outcome);
+    if (mode == EGameMode::CAMPAIGN || mode == EGameMode::BATTLE) LevelEnded.InvokePhase(LevelEndPhase::Progress, _outcome);
     LevelEnded.InvokePhase(LevelEndPhase::Observers, _outcome);
 }
 

@@ -496,13 +496,15 @@ TEST_F(GameManagerTest, SpeedIsSharedAndNormalAtStart) {
     EXPECT_TRUE(GameManager::IsNormalSpeed());
 }
 
+
 // The end of a won campaign level through the real game flow: the flow hears the result in its phase, so
 // whatever shows the result (the Sequence phase) finds the progress already saved. A feature put in the
 // wrong phase (the flow after the screens) fails here.
 TEST_F(GameManagerTest, AWinIsRecordedBeforeTheResultIsShown) {
     PrefsKeys::CurrentLevel.Set(1);
-    Engine::Get().RegisterScene(
-        "JSONLevels", [] { BuildLevelScene(GameManager::Instance()->MakeLevelRequest("JSONLevels")); });
+    Engine::Get().RegisterScene("JSONLevels", [] {
+        BuildLevelScene(GameManager::Instance()->MakeLevelRequest("JSONLevels"));
+    });
     GameManager* gm = Create();
     Tick();
     gm->OnStartButtonPressed();
