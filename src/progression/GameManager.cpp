@@ -51,6 +51,9 @@ void GameManager::ResetShared() {
     EventOnLevelSkipped.Clear();
     EventOnLevelFail.Clear();
     EventOnGameModeChanged.Clear();
+    EventOnShowMainMenu.Clear();
+    EventOnHomeOpened.Clear();
+    EventOnOpenMap.Clear();
 }
 
 // ---- lifecycle ------------------------------------------------------------------------------------------
@@ -89,6 +92,8 @@ void GameManager::Init() {
     _hapticsActive = PrefsKeys::HapticsActive.Get() == 1;
     Haptics::SetEnabled(_hapticsActive);
     _gameMode = EGameMode::CAMPAIGN;
+    // In story mode the world map shows the menu as its entry animation ends.
+    if (!Settings().StoryMode) ShowMainMenuUI(true);
 
     const LevelCohortCategory* cohort =
         CohortProvider() ? CohortProvider()() : LevelCohortCategory::Shipped();
@@ -202,11 +207,12 @@ void GameManager::LoadCurrentLevel() {
 // the caller must not load the level-file scene over it.
 bool GameManager::LoadCurrentLevelInternal() {
     _totalLevels = CalculateTotalLevels();
-    _levelNumberAtPlay = LevelProgress();
+    const int level = LevelToPlay();
+    _levelNumberAtPlay = level;
     if (AbOnboarding()) {
-        std::string name = std::string(SceneNames::kLevelPrefix) + std::to_string(LevelProgress()) +
-                           "_Onboarding" + (Settings().OnboardingSmall ? "_V2" : "");
-        if (Engine::Get().HasScene(name) && IsOnboarding(LevelProgress())) {
+        std::string name = std::string(SceneNames::kLevelPrefix) + std::to_string(level) + "_Onboarding" +
+                           (Settings().OnboardingSmall ? "_V2" : "");
+        if (Engine::Get().HasScene(name) && IsOnboarding(level)) {
             _currentLevelData.clear();
             _currentLevelName = name;
             LoadLevelScene(name);
@@ -214,25 +220,24 @@ bool GameManager::LoadCurrentLevelInternal() {
         }
         if (!OnboardingEnded()) SetOnboardingEnded(true);
     }
-    if (LevelProgress() != 0) {
+    if (level != 0) {
         if (_gameMode == EGameMode::BATTLE) {
             const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
             Random::InitState(static_cast<int>(ticks));
         } else {
             // A campaign level replays its random choices the same way every time.
-            Random::InitState(LevelProgress());
+            Random::InitState(level);
         }
-        LevelDocumentPtr doc = _levelJsonCategory
-                                   ? _levelJsonCategory->GetCurrentLevelData(LevelProgress(), _gameMode)
-                                   : nullptr;
+        LevelDocumentPtr doc =
+            _levelJsonCategory ? _levelJsonCategory->GetCurrentLevelData(level, _gameMode) : nullptr;
         _currentLevelData = doc ? doc->Text() : std::string();
         _currentLevelName = doc ? doc->Name() : std::string();
-        if (!doc) Log::Errorf("GameManager: no level document for level {}", LevelProgress());
+        if (!doc) Log::Errorf("GameManager: no level document for level {}", level);
         GenerateLevelDescription();
         return false;
     }
     // The built-in first level: its document is known, so the level description is too.
-    Random::InitState(LevelProgress());
+    Random::InitState(level);
     _currentLevelName = GameFlowScenes::kLevel0Document;
     _currentLevelData =
         Resources::LoadText(std::string("levels/") + GameFlowScenes::kLevel0Document).value_or(std::string());
@@ -309,8 +314,52 @@ void GameManager::OnRestartPressed() {
     DelayPlayPressed();
 }
 
-void GameManager::ShowMainMenuUI(bool /*show*/, bool /*fade*/, float /*fadingDuration*/) {
-    // The main menu and the counters are later screens; nothing to show in this build yet.
+void GameManager::ShowMainMenuUI(bool show, bool fade, float fadingDuration) {
+    EventOnShowMainMenu.Invoke(show, fade, fadingDuration);
+}
+
+// ---- the home and the choice of a level -------------------------------------------------------------------
+
+void GameManager::OnHomeOpened() {
+    _place = FlowPlace::Home;
+    EventOnHomeOpened.Invoke();
+}
+
+void GameManager::OpenMap() {
+    if (_place == FlowPlace::Home) {
+        EventOnOpenMap.Invoke();
+        return;
+    }
+    // From a level: home first; the map opens its overview once it is built.
+    _mapRequested = true;
+    OnMenuButtonPressed();
+}
+
+int GameManager::LevelToPlay() const {
+    return _selectedLevel >= 0 && _gameMode == EGameMode::CAMPAIGN ? _selectedLevel : LevelProgress();
+}
+
+bool GameManager::IsLevelUnlocked(int level) const {
+    if (level < 0) return false;
+    if (StarsConfig().enabled && progressionStars) {
+        // The lock level of the section the player is in opens only with the section's unlock.
+        const int lock =
+            StarsConfig().GetLevelsSectionBounds(progressionStars->currentSectionStartLevel).second;
+        return level <= std::max(progressionStars->lastUnlockedLevel, LevelProgress()) && level < lock;
+    }
+    return level <= LevelProgress();
+}
+
+bool GameManager::SelectLevel(int level) {
+    if (level > LevelProgress() || !IsLevelUnlocked(level)) return false;
+    _selectedLevel = level == LevelProgress() ? -1 : level;
+    return true;
+}
+
+bool GameManager::PlayLevel(int level) {
+    if (!SelectLevel(level)) return false;
+    OnStartButtonPressed();
+    return true;
 }
 
 void GameManager::DelayPlayPressed() {
@@ -328,6 +377,8 @@ Routine GameManager::IDelayPlayPressed() {
 
 void GameManager::StartPlay(LevelManager* level) {
     _playStartPending = false;
+    _place = FlowPlace::Level;
+    ShowMainMenuUI(false);
     OnLevelLoaded(level);
     level->OnPlayPressed(shouldStartGameWithPowerup);
     shouldStartGameWithPowerup = false;
@@ -386,9 +437,9 @@ LevelRequest GameManager::MakeLevelRequest(const std::string& sceneName) const {
     request.levelName = _currentLevelName;
     LevelContext& c = request.context;
     c.mode = _gameMode;
-    c.levelNumber = LevelProgress();
+    c.levelNumber = LevelToPlay();
     c.levelProgress = LevelProgress();
-    c.isTutorial = IsTutorial();
+    c.isTutorial = _progress.IsTutorialLevel(LevelToPlay());
     c.playerStartBonus = CurrentWinStreakFloorBoost();
     c.startFloors = StartFloorsUpgrade::StartFloorsAmount();
     c.description = _currentLevelDescription;
@@ -406,16 +457,27 @@ void GameManager::OnLevelLoaded(LevelManager* /*level*/) {
 }
 
 void GameManager::OnLevelCompleted(int finishedLevelNumber) {
-    if (_gameMode == EGameMode::CAMPAIGN) IncrementLevelProgress();
+    if (_gameMode == EGameMode::CAMPAIGN) AdvanceCampaign(finishedLevelNumber);
     WinStreak::OnLevelWon(finishedLevelNumber);
     EventOnLevelComplete.Invoke(_gameMode);
     OnAnyLevelEnded();
 }
 
 void GameManager::OnLevelSkipped() {
-    if (_gameMode == EGameMode::CAMPAIGN) IncrementLevelProgress();
+    if (_gameMode == EGameMode::CAMPAIGN) AdvanceCampaign(_levelNumberAtPlay);
     EventOnLevelSkipped.Invoke(_gameMode);
     OnAnyLevelEnded();
+}
+
+// A campaign level was won or skipped: the progress moves on, unless it was the replay of an earlier
+// level, which moves the pick on instead (the progress never goes back).
+void GameManager::AdvanceCampaign(int finishedLevelNumber) {
+    if (_selectedLevel >= 0 && finishedLevelNumber < LevelProgress()) {
+        _selectedLevel = finishedLevelNumber + 1 < LevelProgress() ? finishedLevelNumber + 1 : -1;
+        return;
+    }
+    _selectedLevel = -1;
+    IncrementLevelProgress();
 }
 
 void GameManager::OnLevelFailed() {

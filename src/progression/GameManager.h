@@ -72,6 +72,37 @@ public:
     // The next level after a win or a skip; with stars on, the stars record follows (lastUnlockedLevel).
     int IncrementLevelProgress();
 
+    // ---- the home between levels, and the choice of a campaign level ----------------------------------
+    // Where the flow is: starting up, at home (the main menu over the region scenery, or over the world
+    // map in story mode) or in a level.
+    enum class FlowPlace { Starting, Home, Level };
+    FlowPlace Place() const { return _place; }
+    // (show, fade, fading seconds), raised by ShowMainMenuUI: the main menu and its counters follow it.
+    static inline Event<bool, bool, float> EventOnShowMainMenu;
+    // The home scene is up (its camera and scenery, the world map in story mode).
+    static inline Event<> EventOnHomeOpened;
+    // The world map's overview is asked for at home.
+    static inline Event<> EventOnOpenMap;
+    // The home scene calls this once it is built.
+    void OnHomeOpened();
+    // The world map's overview: at once at home, else after going home (story mode with stars only).
+    void OpenMap();
+    bool IsMapRequested() const { return _mapRequested; }
+    void ClearMapRequest() { _mapRequested = false; }
+    // The campaign level Play starts: a level picked on the map for a replay, else LevelProgress.
+    int LevelToPlay() const;
+    int SelectedLevel() const { return _selectedLevel; }
+    // Whether a campaign level may be played: reached already and, with stars, not behind the lock of a
+    // section that is not unlocked yet.
+    bool IsLevelUnlocked(int level) const;
+    // Picks an unlocked level for the next Play (the map's replay; the player's own level clears the
+    // pick). It is not saved and never lowers the progress: a won replay moves the pick to the next
+    // level, until it meets the player's own level. False for a level that cannot be played.
+    bool SelectLevel(int level);
+    void ClearLevelSelection() { _selectedLevel = -1; }
+    // Plays campaign level n now (picked as above); false, and nothing happens, when it cannot be played.
+    bool PlayLevel(int level);
+
     // ---- regions and stars ------------------------------------------------------------------------------
     // The regions of the scenery (on this object, like the Wallet).
     RegionsManager* Regions() const { return _regions.Get(); }
@@ -192,6 +223,7 @@ private:
     void LoadLevelScene(const std::string& name);
     Routine IAutoContinue();
     void OnAnyLevelEnded();
+    void AdvanceCampaign(int finishedLevelNumber);
 
     PlayerProgress _progress;
     Ref<Wallet> _wallet;
@@ -204,7 +236,10 @@ private:
     const LevelCohortCategory* _levelCohortCategory = nullptr;
     const lf::LevelJsonCategory* _levelJsonCategory = nullptr;
     int _totalLevels = -1;
-    int _levelNumberAtPlay = 0;  // LevelProgress when the level being played was chosen
+    int _levelNumberAtPlay = 0;  // the campaign level being played, when it was chosen
+    int _selectedLevel = -1;     // a replay picked on the map (-1: none)
+    FlowPlace _place = FlowPlace::Starting;
+    bool _mapRequested = false;
     bool _initialized = false;
     bool _isDuplicate = false;
     bool _hapticsActive = false;

@@ -16,8 +16,10 @@
 #include "platform/ui/UiRect.h"
 #include "progression/GameManager.h"
 #include "ui/BaseScreenUi.h"
+#include "ui/MainMenuUi.h"
 #include "ui/NoticeUi.h"
 #include "ui/PauseUi.h"
+#include "ui/SettingsUi.h"
 
 namespace lf {
 
@@ -27,7 +29,10 @@ GameUi* GameUi::Install() {
     Canvas* canvas = Canvas::Create("GameUi", 10);
     GameObject& go = canvas->gameObject();
     GameObject::DontDestroyOnLoad(&go);
-    return go.AddComponent<GameUi>();
+    GameUi* ui = go.AddComponent<GameUi>();
+    // The main menu and the home scenes come with the screens.
+    MainMenuUi::InstallHome(*ui);
+    return ui;
 }
 
 void GameUi::Awake() {
@@ -76,6 +81,7 @@ void GameUi::OnDestroySpecific() {
     Input::OnKey().Remove(_keyListener);
     Input::OnFocus().Remove(_focusListener);
     PreferenceStore::OnTroubleChanged().Remove(_storeListener);
+    MainMenuUi::UninstallHome();
     if (LevelManager* lm = _pausedLevel.Get()) lm->Resume();
 }
 
@@ -83,6 +89,8 @@ void GameUi::RegisterGameScreens() {
     _screenDatas.m_Screens.push_back({PauseUi::kScreenClass, PauseUi::Template(), {}});
     _screenDatas.m_Screens.push_back({ConfirmUi::kScreenClass, ConfirmUi::Template(), {}});
     _screenDatas.m_Screens.push_back({NoticeUi::kScreenClass, NoticeUi::Template(), {}});
+    _screenDatas.m_Screens.push_back({MainMenuUi::kScreenClass, MainMenuUi::Template(), {}});
+    _screenDatas.m_Screens.push_back({SettingsUi::kScreenClass, SettingsUi::Template(), {}});
 }
 
 BaseScreenUi* GameUi::GetOrCreateScreen(const std::string& screenClass) {
@@ -118,6 +126,32 @@ std::vector<BaseScreenUi*> GameUi::Screens() const {
     for (Transform* child : parent->transform().children())
         if (BaseScreenUi* s = child->gameObject().GetComponent<BaseScreenUi>()) out.push_back(s);
     return out;
+}
+
+void GameUi::RebuildScreens() {
+    if (_rebuildPending) return;
+    _rebuildPending = true;
+    Ref<GameUi> self = this;
+    TweenFacility::DelayedCall(
+        0,
+        [self] {
+            if (GameUi* ui = self.Get()) ui->RebuildNow();
+        },
+        true);
+}
+
+void GameUi::RebuildNow() {
+    _rebuildPending = false;
+    std::vector<std::string> shown;
+    for (auto& [name, ref] : _screens) {
+        BaseScreenUi* s = ref.Get();
+        if (!s) continue;
+        if (s->isShown()) shown.push_back(name);
+        GameObject::Destroy(&s->gameObject());
+    }
+    _screens.clear();
+    for (const std::string& name : shown)
+        if (BaseScreenUi* s = GetOrCreateScreen(name)) s->Show(true);
 }
 
 Vector2 GameUi::WorldToCanvas(const Vector3& world) const {

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/game/AppOptions.h"
@@ -41,6 +42,13 @@ public:
     void Shutdown();
     // The player quit through the screens (the pause overlay's quit, confirmed).
     bool QuitRequested() const { return quitRequested_; }
+    // The settings' window mode: the saved choice, a change asked for since the last call, and the
+    // window's state after the program applied it.
+    bool SavedFullscreen() const;
+    std::optional<bool> TakeFullscreenRequest();
+    void SetFullscreenState(bool fullscreen) { fullscreen_ = fullscreen; }
+    // The main menu is on screen (the cold-start figure).
+    bool MainMenuShown() const;
 
 private:
     bool StartWorld(std::string* error);
@@ -59,6 +67,8 @@ private:
     bool restartRequested_ = false;
     bool overlay_ = false;
     bool started_ = false;
+    bool fullscreen_ = false;
+    std::optional<bool> fullscreenRequest_;
     std::deque<double> frameTimes_;
     double simMs_ = 0;
     int stepsLastFrame_ = 0;
