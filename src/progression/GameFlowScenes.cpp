@@ -13,6 +13,7 @@
 #include "platform/Resources.h"
 #include "progression/GameManager.h"
 #include "progression/RegionsManager.h"
+#include "progression/WorldMapManager.h"
 
 #include "levels/LevelScene.h"
 #include "services/Preload.h"
@@ -96,7 +97,12 @@ void BuildMain() {
 }
 
 void BuildHome(bool storyMode) {
-    (void)storyMode;
+    if (storyMode) {
+        // The world map brings its own camera, scenery and entry animation.
+        WorldMapManager::Create();
+        if (GameManager* gm = GameManager::Instance()) gm->OnHomeOpened();
+        return;
+    }
     GameObject* camObject = GameObject::Create("HomeCamera");
     camObject->SetTag("MainCamera");
     auto* cam = camObject->AddComponent<Camera>();

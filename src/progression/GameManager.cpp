@@ -17,6 +17,7 @@
 #include "platform/Resources.h"
 #include "platform/Tamber.h"
 #include "progression/RegionsManager.h"
+#include "progression/WorldMapManager.h"
 #include "services/PrefsKeys.h"
 #include "services/Tuning.h"
 #include "services/tuning/ProgressionStarsConfig.h"
@@ -173,7 +174,13 @@ std::string GameManager::GetLevelLaunchType() const {
 // ---- flow -------------------------------------------------------------------------------------------------
 
 void GameManager::OnStartButtonPressed() {
-    // The offline blocker and the world map take the start over here once they exist.
+    // The offline blocker takes the start over here once it exists.
+    // In story mode the world map plays the way into the level (and refuses a level still locked).
+    if (Settings().StoryMode)
+        if (WorldMapManager* map = WorldMapManager::Instance()) {
+            map->OnButtonStart();
+            return;
+        }
     if (RegionsManager* regions = Regions()) regions->LoadEnvironment(regions->CurrentRegion());
     LoadCurrentLevelDelay();
 }
@@ -413,6 +420,15 @@ void GameManager::Watch(LevelManager* level) {
             if (!gm || !gm->isActiveAndEnabled() || !gm->progressionStars) return;
             if (!outcome.Won() || outcome.mode != EGameMode::CAMPAIGN || outcome.stars < 0) return;
             gm->progressionStars->SetStarsForLevel(outcome.levelNumber, outcome.stars);
+        },
+        this);
+    // The world map's next entry shows how the level ended, whatever the mode.
+    level->LevelEnded.Add(
+        LevelEndPhase::Observers, "GameManager.MapStep",
+        [self](const LevelOutcome& outcome) {
+            GameManager* gm = self.Get();
+            if (!gm || !gm->isActiveAndEnabled() || !Settings().StoryMode) return;
+            WorldMapManager::s_WorldMapStep = outcome.Won() ? WorldMapStep::WIN : WorldMapStep::LOSE;
         },
         this);
     level->LevelEnded.Add(

@@ -148,6 +148,12 @@ Color GroundColor(Region region) {
     return {0.86f, 0.79f, 0.62f, 1};
 }
 
+void BuildProp(Region region, GameObject& parent, float pick) {
+    const std::vector<PropBuilder> kinds = Props(region);
+    const auto index = static_cast<size_t>(std::max(0.0f, pick) * static_cast<float>(kinds.size()));
+    kinds[std::min(kinds.size() - 1, index)](parent);
+}
+
 Prefab Template(Region region) {
     return {TemplateName(region), [region](GameObject& go) {
                 auto* scenery = go.AddComponent<RegionObject>();
@@ -184,7 +190,6 @@ void RegionObject::Arrange(Vector2 lo, Vector2 hi) {
     std::mt19937 rng(key);
     std::uniform_real_distribution<float> x(outerLo.x, outerHi.x), z(outerLo.y, outerHi.y);
     std::uniform_real_distribution<float> unit(0, 1);
-    const std::vector<PropBuilder> kinds = Props(region);
     int placed = 0;
     for (int attempt = 0; placed < kPropCount && attempt < kPropCount * 20; ++attempt) {
         const Vector2 p(x(rng), z(rng));
@@ -194,8 +199,7 @@ void RegionObject::Arrange(Vector2 lo, Vector2 hi) {
         prop->transform().SetLocalPosition({p.x, 0, p.y});
         prop->transform().SetLocalRotation(glm::angleAxis(glm::radians(turn * 360.0f), Vector3(0, 1, 0)));
         prop->transform().SetLocalScale(Vector3(0.8f + size * 0.6f));
-        kinds[std::min(kinds.size() - 1, static_cast<size_t>(pick * static_cast<float>(kinds.size())))](
-            *prop);
+        RegionScenery::BuildProp(region, *prop, pick);
         if (_shadowsRemoved) {
             std::vector<MeshRenderer*> renderers;
             prop->GetComponentsInChildren<MeshRenderer>(renderers, true);

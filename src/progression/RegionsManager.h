@@ -115,6 +115,9 @@ namespace RegionScenery {
 Prefab Template(RegionsManager::VisualRegion region);
 // The ground colour of a region's scenery.
 Color GroundColor(RegionsManager::VisualRegion region);
+// Builds one of the region's props (a tree, a palm, a cactus ...) on `parent`; `pick` in 0..1 chooses
+// which (the region's commonest props at the low end).
+void BuildProp(RegionsManager::VisualRegion region, GameObject& parent, float pick);
 }  // namespace RegionScenery
 
 }  // namespace lf

@@ -9,6 +9,7 @@
 
 #include "platform/Component.h"
 #include "platform/Event.h"
+#include "platform/Json.h"
 #include "platform/Object.h"
 #include "platform/Tween.h"
 
@@ -29,6 +30,9 @@ public:
     virtual bool IsPopup() const { return false; }
     // The back key reached this popup: close it (the default) or do what back means here.
     virtual void OnBack() { Show(false, true); }
+
+    // What the simulator's screen dump adds for this screen beyond its texts and buttons (null: nothing).
+    virtual Json DumpDetails() const { return Json(); }
 
     // The group alpha of the screen (its fade), 0 when hidden.
     float Alpha() const;

@@ -20,6 +20,7 @@
 #include "ui/NoticeUi.h"
 #include "ui/PauseUi.h"
 #include "ui/SettingsUi.h"
+#include "ui/WorldMapUi.h"
 
 namespace lf {
 
@@ -91,6 +92,7 @@ void GameUi::RegisterGameScreens() {
     _screenDatas.m_Screens.push_back({NoticeUi::kScreenClass, NoticeUi::Template(), {}});
     _screenDatas.m_Screens.push_back({MainMenuUi::kScreenClass, MainMenuUi::Template(), {}});
     _screenDatas.m_Screens.push_back({SettingsUi::kScreenClass, SettingsUi::Template(), {}});
+    _screenDatas.m_Screens.push_back({MapUi::kScreenClass, MapUi::Template(), {}});
 }
 
 BaseScreenUi* GameUi::GetOrCreateScreen(const std::string& screenClass) {
@@ -281,10 +283,12 @@ Json GameUi::DumpScreens() const {
             buttons.Push(Json::FromMembers(
                 {{"id", b->id}, {"text", buttonTexts[i]}, {"interactable", b->IsInteractable()}}));
         }
-        screens.Push(Json::FromMembers({{"class", std::string(s->ScreenClass())},
+        Json entry = Json::FromMembers({{"class", std::string(s->ScreenClass())},
                                         {"alpha", Json(static_cast<double>(s->Alpha()))},
                                         {"texts", texts},
-                                        {"buttons", buttons}}));
+                                        {"buttons", buttons}});
+        if (Json details = s->DumpDetails(); !details.IsNull()) entry.Set("details", std::move(details));
+        screens.Push(std::move(entry));
     }
     return screens;
 }

@@ -20,6 +20,7 @@
 #include "progression/GameFlowScenes.h"
 #include "progression/GameManager.h"
 #include "progression/RegionsManager.h"
+#include "progression/WorldMapManager.h"
 #include "services/AnalyticsManager.h"
 #include "services/AudioManager.h"
 #include "services/LocManager.h"
@@ -34,6 +35,7 @@
 #include "ui/NoticeUi.h"
 #include "ui/SettingsUi.h"
 #include "ui/UiStyle.h"
+#include "ui/WorldMapUi.h"
 
 namespace lf {
 
@@ -153,6 +155,7 @@ const RemoteConfigSettings& Settings() {
 }
 // Listener ids of the installed home.
 int g_showListener = 0;
+int g_homeListener = 0;
 Ref<GameUi> g_homeUi;
 
 // A counter pill: a currency icon and its number.
@@ -189,6 +192,29 @@ void MainMenuUi::InstallHome(GameUi& ui) {
     UninstallHome();
     GameFlowScenes::RegisterHomeScenes();
     g_homeUi = &ui;
+    // The map's screen first, so it lies under every other screen.
+    ui.GetOrCreate<MapUi>();
+    g_homeListener = GameManager::EventOnHomeOpened.Add([] {
+        GameUi* screens = g_homeUi.Get();
+        MapUi* mapUi = screens ? screens->GetOrCreate<MapUi>() : nullptr;
+        if (!mapUi) return;
+        if (WorldMapManager* map = WorldMapManager::Instance()) {
+            mapUi->Attach(map);
+            mapUi->Show(true);
+            // The map fades the menu's title and buttons in its entry animations.
+            if (MainMenuUi* menu = screens->GetOrCreate<MainMenuUi>()) {
+                Ref<MainMenuUi> ref = menu;
+                map->LogoFade.Add([ref](bool on, float seconds) {
+                    if (MainMenuUi* m = ref.Get()) m->FadeLogo(on, seconds);
+                });
+                map->ContentFade.Add([ref](bool on, float seconds) {
+                    if (MainMenuUi* m = ref.Get()) m->FadeContent(on, seconds);
+                });
+            }
+        } else if (mapUi->isShown()) {
+            mapUi->Show(false);
+        }
+    });
     g_showListener = GameManager::EventOnShowMainMenu.Add([](bool show, bool fade, float duration) {
         GameUi* screens = g_homeUi.Get();
         if (!screens) return;
@@ -201,7 +227,8 @@ void MainMenuUi::InstallHome(GameUi& ui) {
 
 void MainMenuUi::UninstallHome() {
     if (g_showListener) GameManager::EventOnShowMainMenu.Remove(g_showListener);
-    g_showListener = 0;
+    if (g_homeListener) GameManager::EventOnHomeOpened.Remove(g_homeListener);
+    g_showListener = g_homeListener = 0;
     g_homeUi.Reset();
 }
 
@@ -411,6 +438,11 @@ void MainMenuUi::OnOpen() {
     // The first opening writes the daily reward's start time.
     if (!PrefsKeys::DailyRewardLastCollect.Exists())
         PrefsKeys::DailyRewardLastCollect.Set(MainMenuRules::InvariantDateTime(Clock::LocalNow()));
+    // Without the world map nothing fades the title or the buttons: both show.
+    if (!WorldMapManager::Instance()) {
+        FadeLogo(true, 0);
+        FadeContent(true, 0);
+    }
     if (!_balanceListener)
         if (Wallet* wallet = Wallet::Instance()) {
             Ref<MainMenuUi> self = this;
