@@ -6,6 +6,8 @@
 #include <string>
 
 #include "battle/Avatar.h"
+#include "battle/BattleClock.h"
+#include "battle/BattlePrefabs.h"
 #include "battle/BuildingAttachment.h"
 #include "battle/BuildingConnectionLine.h"
 #include "battle/BuildingMid.h"
@@ -15,6 +17,7 @@
 #include "battle/LineHelper.h"
 #include "battle/MaterialsManager.h"
 #include "battle/SetMaterialColor.h"
+#include "battle/TeamPalette.h"
 #include "platform/Colliders.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
@@ -22,13 +25,12 @@
 #include "platform/Random.h"
 #include "platform/Tamber.h"
 #include "platform/Time.h"
-#include "battle/BattleClock.h"
 #include "services/AudioManager.h"
 #include "services/Tuning.h"
-#include "services/tuning/RemoteConfigSettings.h"
+#include "services/tuning/BuildingSkinsConfig.h"
 #include "services/tuning/GoldenTowerConfig.h"
 #include "services/tuning/MultiplyArmyConfig.h"
-#include "services/tuning/BuildingSkinsConfig.h"
+#include "services/tuning/RemoteConfigSettings.h"
 
 namespace lf {
 
@@ -435,6 +437,9 @@ void Building::UpdateMaterial() {
     if (IsGolden())
         if (MeshRenderer* g = _goldenTowerMesh.Get()) g->SetSharedMaterial(fit.lightMat);
     if (RemoteConfigLoader::Get<GoldenTowerConfig>().IsEnabled) UpdateGoldenTowerMaterial();
+    // The colour-blind scheme's team mark above the roof.
+    if (MeshRenderer* r = top.Get())
+        TeamPalette::ApplyMark(r->transform(), team, BattlePrefabs::kRoofHeight + 0.15f, 1.0f);
 }
 
 void Building::UpdateGoldenTowerMaterial() {

@@ -4,6 +4,7 @@
 #include "battle/BattlePrefabs.h"
 #include "battle/LevelManager.h"
 #include "battle/MaterialsManager.h"
+#include "battle/TeamPalette.h"
 #include "levels/JSONLevelLoader.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
@@ -72,6 +73,11 @@ void HomeTower(Transform* parent, const MaterialsManager& materials, BuildingTea
               i % 2 ? fit.darkMat : fit.lightMat);
     piece("Roof", "roof", kBaseHeight + kFloorHeight * static_cast<float>(floors), kRoofHeight, half + 0.1f,
           fit.lightMat);
+    // The team mark of the colour-blind scheme, above the roof.
+    Transform& roof = *tower->transform().GetChild(tower->transform().childCount() - 1);
+    auto* mark = roof.gameObject().AddComponent<TeamMarkHolder>();
+    mark->team = team;
+    mark->height = kRoofHeight + 0.15f;
 }
 
 }  // namespace

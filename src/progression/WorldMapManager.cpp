@@ -7,6 +7,7 @@
 
 #include "battle/BattlePrefabs.h"
 #include "battle/MaterialsManager.h"
+#include "battle/TeamPalette.h"
 #include "platform/Camera.h"
 #include "platform/GameObject.h"
 #include "platform/Haptics.h"
@@ -142,9 +143,19 @@ void MapNode::UpdateNode(int level) {
 void MapNode::SetColorNode(bool unlockedColor) {
     const MaterialsManager* materials = TeamMaterials();
     if (!materials) return;
-    const auto& fit = materials->GetBuildingFit(unlockedColor ? BuildingTeam::BLUE : BuildingTeam::RED);
+    const BuildingTeam team = unlockedColor ? BuildingTeam::BLUE : BuildingTeam::RED;
+    const auto& fit = materials->GetBuildingFit(team);
     if (MeshRenderer* r = m_TowerBase.Get()) r->SetSharedMaterial(fit.darkMat);
-    if (MeshRenderer* r = m_TowerRoof.Get()) r->SetSharedMaterial(fit.lightMat);
+    if (MeshRenderer* r = m_TowerRoof.Get()) {
+        r->SetSharedMaterial(fit.lightMat);
+        TeamMarkHolder* mark = r->gameObject().GetComponent<TeamMarkHolder>();
+        if (!mark) {
+            mark = r->gameObject().AddComponent<TeamMarkHolder>();
+            mark->height = 0.3f;
+            mark->size = 0.6f;
+        }
+        mark->SetTeam(team);
+    }
 }
 
 void MapNode::UnlockLevel() {

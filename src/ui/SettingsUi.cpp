@@ -1,6 +1,7 @@
 // The settings screen.
 #include "ui/SettingsUi.h"
 
+#include "battle/TeamPalette.h"
 #include "platform/GameObject.h"
 #include "platform/Haptics.h"
 #include "platform/ui/UiButton.h"
@@ -114,6 +115,8 @@ void SettingsUi::Build() {
          &SettingsUi::_OnSFXToggle);
     bind(Row(p, "settings.vibration", "vibration", Loc("Pause.Haptics"), next(), &_vibrationText),
          &SettingsUi::_OnVibrationToggle);
+    bind(Row(p, "settings.colorblind", "palette", Loc("Settings.ColorBlind"), next(), &_colorBlindText),
+         &SettingsUi::OnColorBlindToggle);
     UiButton* language =
         Row(p, "settings.language", "language", Loc("Settings.Language"), next(), &_languageText);
     language->onClick.Add([self] {
@@ -180,6 +183,8 @@ void SettingsUi::Refresh() {
     if (UiLabel* t = _musicText.Get()) t->SetText(onOff(audio && audio->IsMusicOn()));
     if (UiLabel* t = _sfxText.Get()) t->SetText(onOff(audio && audio->IsSoundOn()));
     if (UiLabel* t = _vibrationText.Get()) t->SetText(onOff(Haptics::IsEnabled()));
+    if (UiLabel* t = _colorBlindText.Get())
+        t->SetText(onOff(TeamPalette::Current() == TeamPalette::Scheme::ColorBlind));
     if (UiLabel* t = _languageText.Get()) {
         const std::optional<Language> chosen = LocManager::LanguageOverride();
         t->SetText(chosen ? std::string(LanguageNativeName(*chosen))
@@ -228,6 +233,13 @@ void SettingsUi::_OnVibrationToggle() {
     const bool on = !Haptics::IsEnabled();
     Haptics::SetEnabled(on);
     PrefsKeys::HapticsActive.Set(on ? 1 : 0);
+    Click();
+    Refresh();
+}
+
+void SettingsUi::OnColorBlindToggle() {
+    const bool on = TeamPalette::Current() != TeamPalette::Scheme::ColorBlind;
+    TeamPalette::SetScheme(on ? TeamPalette::Scheme::ColorBlind : TeamPalette::Scheme::Standard);
     Click();
     Refresh();
 }

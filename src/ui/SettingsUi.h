@@ -4,9 +4,9 @@
 // saved), and, once their features exist, the replay of the tutorials and the privacy pages.
 //
 // Button ids: "settings.close", "settings.music", "settings.sound", "settings.vibration",
-// "settings.language", "settings.window", "settings.howto", "settings.privacy"; in the language list
-// "settings.lang.device" and "settings.lang.<code>" ("settings.lang.fr", ...), "settings.lang.back".
-// Back closes the language list, then the screen.
+// "settings.colorblind", "settings.language", "settings.window", "settings.howto", "settings.privacy"; in the
+// language list "settings.lang.device" and "settings.lang.<code>" ("settings.lang.fr", ...),
+// "settings.lang.back". Back closes the language list, then the screen.
 #pragma once
 
 #include <functional>
@@ -59,6 +59,8 @@ public:
     void _OnGDPRPressed();
     void _OnHowToPressed();
     void OnWindowModeToggle();
+    // The colour-blind team colours and roof marks (saved; the live materials follow at once).
+    void OnColorBlindToggle();
     // Texts in this language from now on (empty: the device's), saved; the screens are made again.
     void SelectLanguage(std::string_view code);
     void ShowLanguageList(bool show);
@@ -74,7 +76,7 @@ private:
     static void ReplayFrom(int step);
 
     Ref<UiRect> _panel, _languagePanel;
-    Ref<UiLabel> _musicText, _sfxText, _vibrationText, _languageText, _windowText;
+    Ref<UiLabel> _musicText, _sfxText, _vibrationText, _colorBlindText, _languageText, _windowText;
     Ref<UiButton> _windowButton, _howToButton, _privacyButton;
     std::string onString, offString;
 };

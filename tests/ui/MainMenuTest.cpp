@@ -314,6 +314,9 @@ TEST_F(MainMenuTest, TheSettingsSwitchesAndTheirSavedStates) {
     Tap("settings.vibration");
     EXPECT_EQ(Haptics::IsEnabled(), !haptics);
     EXPECT_EQ(PrefsKeys::HapticsActive.Get(), haptics ? 0 : 1);
+    Tap("settings.colorblind");
+    EXPECT_EQ(PrefsKeys::ColorBlindPalette.Get(), 1);
+    EXPECT_EQ(Text("settings.colorblind", "State"), "On");
     // No desktop window, no tutorial popup, no privacy pages here: their rows are not offered.
     EXPECT_EQ(UiButton::Find("settings.window"), nullptr);
     EXPECT_EQ(UiButton::Find("settings.howto"), nullptr);
