@@ -439,7 +439,8 @@ void Building::UpdateMaterial() {
     if (RemoteConfigLoader::Get<GoldenTowerConfig>().IsEnabled) UpdateGoldenTowerMaterial();
     // The colour-blind scheme's team mark above the roof.
     if (MeshRenderer* r = top.Get())
-        TeamPalette::ApplyMark(r->transform(), team, BattlePrefabs::kRoofHeight + 0.15f, 1.0f);
+        TeamPalette::ApplyMark(r->transform(), team, BattlePrefabs::kRoofHeight,
+                               BattlePrefabs::kFootprint * 0.5f + 0.1f);
 }
 
 void Building::UpdateGoldenTowerMaterial() {

@@ -1,6 +1,8 @@
 // The two team colour schemes and the roof marks of the colour-blind one.
 #include "battle/TeamPalette.h"
 
+#include <cmath>
+
 #include "battle/MaterialsManager.h"
 #include "platform/GameObject.h"
 #include "platform/Presentation.h"
@@ -103,7 +105,7 @@ const char* MarkMesh(BuildingTeam team) {
     return "";
 }
 
-void ApplyMark(Transform& roof, BuildingTeam team, float height, float size) {
+void ApplyMark(Transform& roof, BuildingTeam team, float roofHeight, float roofHalfWidth, float baseY) {
     GameObject* mark = nullptr;
     for (Transform* child : roof.children())
         if (child->gameObject().name() == "TeamMark") mark = &child->gameObject();
@@ -120,15 +122,18 @@ void ApplyMark(Transform& roof, BuildingTeam team, float height, float size) {
         r->SetSharedMaterial(MarkMaterial());
     }
     mark->SetActive(true);
-    mark->transform().SetLocalPosition({0, height, 0});
-    // The green box stands on a corner: a diamond from above, apart from the disc and the ring.
-    mark->transform().SetLocalRotation(team == BuildingTeam::GREEN
-                                           ? glm::angleAxis(glm::radians(45.0f), Vector3(0, 1, 0))
-                                           : Quaternion(1, 0, 0, 0));
+    // On the slope towards the camera (which looks along +z), a little under half-way up.
+    constexpr float kUp = 0.42f;
+    const float slope = std::atan2(roofHeight, roofHalfWidth);
+    mark->transform().SetLocalPosition({0, baseY + roofHeight * kUp + 0.02f, -roofHalfWidth * (1 - kUp) - 0.03f});
+    Quaternion tilt = glm::angleAxis(-slope, Vector3(1, 0, 0));
+    // The green box stands on a corner: a diamond, apart from the disc and the ring.
+    if (team == BuildingTeam::GREEN) tilt = tilt * glm::angleAxis(glm::radians(45.0f), Vector3(0, 1, 0));
+    mark->transform().SetLocalRotation(tilt);
     if (auto* r = mark->GetComponent<MeshRenderer>()) {
         r->mesh = mesh;
-        const float half = size * (team == BuildingTeam::GREEN ? 0.36f : 0.5f);
-        r->localBounds = {{0, 0, 0}, {half, 0.05f, half}};
+        const float half = roofHalfWidth * (team == BuildingTeam::GREEN ? 0.3f : 0.4f);
+        r->localBounds = {{0, 0, 0}, {half, 0.03f, half}};
     }
 }
 
@@ -138,15 +143,15 @@ namespace lf {
 
 void TeamMarkHolder::SetTeam(BuildingTeam t) {
     team = t;
-    TeamPalette::ApplyMark(transform(), team, height, size);
+    TeamPalette::ApplyMark(transform(), team, roofHeight, roofHalfWidth, baseY);
 }
 
 void TeamMarkHolder::Start() {
-    TeamPalette::ApplyMark(transform(), team, height, size);
+    TeamPalette::ApplyMark(transform(), team, roofHeight, roofHalfWidth, baseY);
     Ref<TeamMarkHolder> self = this;
     _listener = TeamPalette::Changed().Add([self](TeamPalette::Scheme) {
         if (TeamMarkHolder* h = self.Get())
-            TeamPalette::ApplyMark(h->transform(), h->team, h->height, h->size);
+            TeamPalette::ApplyMark(h->transform(), h->team, h->roofHeight, h->roofHalfWidth, h->baseY);
     });
 }
 

@@ -45,9 +45,10 @@ inline const TeamColors& Colors(BuildingTeam team) {
 
 // The roof mark of a team in the colour-blind scheme (a mesh name), or empty for none.
 const char* MarkMesh(BuildingTeam team);
-// Shows, changes or hides the team mark on a roof: a child "TeamMark" of `roof`, at `height` above it,
-// `size` across. Nothing is made while the standard scheme is in use.
-void ApplyMark(Transform& roof, BuildingTeam team, float height, float size);
+// Shows, changes or hides the team mark on a roof (a pyramid `roofHeight` tall and `roofHalfWidth` wide
+// from its centre, its base at `baseY` in the roof's space): a child "TeamMark" lying on the slope that
+// faces the camera, below the score label. Nothing is made while the standard scheme is in use.
+void ApplyMark(Transform& roof, BuildingTeam team, float roofHeight, float roofHalfWidth, float baseY = 0);
 
 }  // namespace TeamPalette
 
@@ -56,8 +57,9 @@ void ApplyMark(Transform& roof, BuildingTeam team, float height, float size);
 class TeamMarkHolder : public Component {
 public:
     BuildingTeam team = BuildingTeam::NONE;
-    float height = 0.95f;
-    float size = 1.0f;
+    float roofHeight = 0.8f;
+    float roofHalfWidth = 0.9f;
+    float baseY = 0;
     void SetTeam(BuildingTeam t);
     void Start() override;
     void OnDestroy() override;

@@ -77,7 +77,8 @@ void HomeTower(Transform* parent, const MaterialsManager& materials, BuildingTea
     Transform& roof = *tower->transform().GetChild(tower->transform().childCount() - 1);
     auto* mark = roof.gameObject().AddComponent<TeamMarkHolder>();
     mark->team = team;
-    mark->height = kRoofHeight + 0.15f;
+    mark->roofHeight = kRoofHeight;
+    mark->roofHalfWidth = half + 0.1f;
 }
 
 }  // namespace
@@ -118,14 +119,14 @@ void BuildHome(bool storyMode) {
     // A few towers on the region's ground, between the menu's title and its buttons.
     MaterialsManager* materials = BattlePrefabs::CreateMaterialsManager();
     Transform* root = &GameObject::Create("HomeTowers")->transform();
-    HomeTower(root, *materials, BuildingTeam::BLUE, {-2.6f, 0, -1.5f}, 6);
-    HomeTower(root, *materials, BuildingTeam::NONE, {0.4f, 0, 2.2f}, 2);
-    HomeTower(root, *materials, BuildingTeam::RED, {3.0f, 0, -0.2f}, 4);
+    HomeTower(root, *materials, BuildingTeam::BLUE, {-2.6f, 0, -3.8f}, 6);
+    HomeTower(root, *materials, BuildingTeam::NONE, {0.4f, 0, -0.4f}, 2);
+    HomeTower(root, *materials, BuildingTeam::RED, {3.0f, 0, -2.6f}, 4);
     GameManager* gm = GameManager::Instance();
     if (!gm) return;
     if (RegionsManager* regions = gm->Regions()) {
         regions->LoadEnvironment(regions->CurrentRegion());
-        if (RegionObject* scenery = regions->regionObject()) scenery->Arrange({-3.5f, -3}, {4, 3.5f});
+        if (RegionObject* scenery = regions->regionObject()) scenery->Arrange({-3.5f, -5}, {4, 1.5f});
     }
     gm->SetLastCameraSettings(*cam);
     gm->OnHomeOpened();

@@ -77,7 +77,7 @@ void Cactus(GameObject& p) {
     Shape(p, "ArmRight", "cube", {0.24f, 0.95f, 0}, {0.1f, 0.22f, 0.1f}, green);
 }
 void Dune(GameObject& p) {
-    Shape(p, "Dune", "sphere", {0, 0.05f, 0}, {1.1f, 0.3f, 0.8f}, {0.88f, 0.68f, 0.42f, 1});
+    Shape(p, "Dune", "sphere", {0, -0.12f, 0}, {1.1f, 0.28f, 0.8f}, {0.88f, 0.68f, 0.42f, 1});
 }
 void DesertRock(GameObject& p) {
     Shape(p, "Rock", "sphere", {0, 0.2f, 0}, {0.45f, 0.35f, 0.4f}, {0.7f, 0.5f, 0.36f, 1});

@@ -151,8 +151,9 @@ void MapNode::SetColorNode(bool unlockedColor) {
         TeamMarkHolder* mark = r->gameObject().GetComponent<TeamMarkHolder>();
         if (!mark) {
             mark = r->gameObject().AddComponent<TeamMarkHolder>();
-            mark->height = 0.3f;
-            mark->size = 0.6f;
+            mark->roofHeight = 0.44f;
+            mark->roofHalfWidth = 0.44f;
+            mark->baseY = -0.22f;
         }
         mark->SetTeam(team);
     }

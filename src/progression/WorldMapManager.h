@@ -70,7 +70,7 @@ struct ProgressMapDatas {
     float _MapTransitionDuration = 0.8f;
     Vector3 _TargetNodePositionOffset{0, 12.5f, -10.5f};
     Vector3 _TargetNodeLargePositionOffset{0, 17, -13};
-    Vector3 _TargetNodeMapPositionOffset{0, 24, -11};
+    Vector3 _TargetNodeMapPositionOffset{0, 29, -13};
     Vector3 _TargetNodeRotationOffset{48, 0, 0};
     Vector3 _TargetNodeLargeRotationOffset{52, 0, 0};
     Vector3 _TargetNodeMapRotationOffset{64, 0, 0};

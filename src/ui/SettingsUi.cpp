@@ -26,6 +26,8 @@ using namespace UiStyle;
 namespace {
 constexpr float kRowWidth = 780;
 constexpr float kRowHeight = 140;
+constexpr float kRowGap = 24;
+constexpr float kFirstRowY = -230;
 
 void Click() {
     if (AudioManager* audio = AudioManager::Instance()) audio->PlayButtonClick();
@@ -103,10 +105,10 @@ void SettingsUi::Build() {
     close->rect()->Place({1, 1}, {10, 10}, {168, 176});
     bind(close, &SettingsUi::_OnClose);
 
-    float y = -230;
+    float y = kFirstRowY;
     auto next = [&y] {
         const float at = y;
-        y -= kRowHeight + 24;
+        y -= kRowHeight + kRowGap;
         return at;
     };
     bind(Row(p, "settings.music", "music_note", Loc("Pause.Music"), next(), &_musicText),
@@ -200,6 +202,18 @@ void SettingsUi::Refresh() {
     }
     if (UiButton* b = _howToButton.Get()) b->gameObject().SetActive(static_cast<bool>(TutorialPopupHook()));
     if (UiButton* b = _privacyButton.Get()) b->gameObject().SetActive(static_cast<bool>(PrivacyPageHook()));
+    // The rows shown stand one under the other; the panel fits them.
+    UiRect* panel = _panel.Get();
+    if (!panel) return;
+    float y = kFirstRowY;
+    for (Transform* child : panel->transform().children()) {
+        UiButton* row = child->gameObject().GetComponent<UiButton>();
+        if (!row || !child->gameObject().activeSelf() || row->id == "settings.close") continue;
+        row->rect()->anchoredPosition.y = y;
+        y -= kRowHeight + kRowGap;
+    }
+    const float height = -y + 40;
+    panel->sizeDelta.y = height;
 }
 
 void SettingsUi::OnBack() {

@@ -93,9 +93,9 @@ void MapUi::Build() {
     UiImage* header = UiImage::Create(root, "Header", "pill_dark", kWhite);
     header->type = UiImage::Type::Sliced;
     header->raycastTarget = false;
-    header->rect()->Place({0.5f, 1}, {0, -60}, {640, 120});
+    header->rect()->Place({0, 1}, {30, -30}, {600, 120});
     UiLabel* title = LocLabel(header->rect(), "Title", Loc("Map.Title"), kHeading, kWhite);
-    title->rect()->Place({0, 0.5f}, {40, 0}, {360, 80});
+    title->rect()->Place({0, 0.5f}, {36, 0}, {300, 80});
     title->SetAlignment(UiAlign::MiddleLeft);
     title->SetOverflow(TextOverflow::ShrinkToFit);
     UiImage* star = UiImage::Create(header->rect(), "Star", "star_filled", kWhite);
