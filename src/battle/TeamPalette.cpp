@@ -125,7 +125,8 @@ void ApplyMark(Transform& roof, BuildingTeam team, float roofHeight, float roofH
     // On the slope towards the camera (which looks along +z), a little under half-way up.
     constexpr float kUp = 0.42f;
     const float slope = std::atan2(roofHeight, roofHalfWidth);
-    mark->transform().SetLocalPosition({0, baseY + roofHeight * kUp + 0.02f, -roofHalfWidth * (1 - kUp) - 0.03f});
+    mark->transform().SetLocalPosition(
+        {0, baseY + roofHeight * kUp + 0.02f, -roofHalfWidth * (1 - kUp) - 0.03f});
     Quaternion tilt = glm::angleAxis(-slope, Vector3(1, 0, 0));
     // The green box stands on a corner: a diamond, apart from the disc and the ring.
     if (team == BuildingTeam::GREEN) tilt = tilt * glm::angleAxis(glm::radians(45.0f), Vector3(0, 1, 0));
