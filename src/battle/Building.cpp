@@ -6,7 +6,6 @@
 #include <string>
 
 #include "battle/Avatar.h"
-#include "battle/BattleClock.h"
 #include "battle/BattlePrefabs.h"
 #include "battle/BuildingAttachment.h"
 #include "battle/BuildingConnectionLine.h"
@@ -16,8 +15,8 @@
 #include "battle/LevelManager.h"
 #include "battle/LineHelper.h"
 #include "battle/MaterialsManager.h"
-#include "battle/SetMaterialColor.h"
 #include "battle/TeamPalette.h"
+#include "battle/SetMaterialColor.h"
 #include "platform/Colliders.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
@@ -25,12 +24,13 @@
 #include "platform/Random.h"
 #include "platform/Tamber.h"
 #include "platform/Time.h"
+#include "battle/BattleClock.h"
 #include "services/AudioManager.h"
 #include "services/Tuning.h"
-#include "services/tuning/BuildingSkinsConfig.h"
+#include "services/tuning/RemoteConfigSettings.h"
 #include "services/tuning/GoldenTowerConfig.h"
 #include "services/tuning/MultiplyArmyConfig.h"
-#include "services/tuning/RemoteConfigSettings.h"
+#include "services/tuning/BuildingSkinsConfig.h"
 
 namespace lf {
 
