@@ -121,7 +121,7 @@ public:
     // What the rules see now.
     MainMenuInputs GatherInputs() const;
     const MainMenuLayout& Layout() const { return _layout; }
-    // Shows the buttons the rules give and refreshes their texts (the spec's Refresh).
+    // Shows the buttons the rules give and refreshes their texts (also when the game mode changes).
     void Refresh();
 
     // FadeLogo / FadeContent: the world map fades the title and the buttons in and out.
