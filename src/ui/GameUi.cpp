@@ -199,6 +199,12 @@ void GameUi::OnBackPressed() {
             return;
         }
     }
+    // At home there is no level to pause: back asks whether to leave the game.
+    if (const GameManager* gm = GameManager::Instance();
+        !RunningLevel() && gm && gm->isActiveAndEnabled() && gm->Place() == GameManager::FlowPlace::Home) {
+        RequestQuit();
+        return;
+    }
     PauseLevel();
 }
 

@@ -21,6 +21,7 @@
 #include "ui/MainMenuRegionProgress.h"
 #include "ui/MainMenuUpgrade.h"
 #include "ui/NoticeUi.h"
+#include "ui/PauseUi.h"
 #include "ui/SettingsUi.h"
 
 namespace lf {
@@ -219,6 +220,21 @@ TEST_F(MainMenuTest, AReturningPlayerGetsTheMenuAndPlayLeavesIt) {
     EXPECT_EQ(gm->Place(), GameManager::FlowPlace::Home);
     EXPECT_TRUE(Menu()->isShown()) << "the next level waits at the menu";
     EXPECT_EQ(gm->LevelProgress(), 4);
+}
+
+TEST_F(MainMenuTest, BackClosesTheSettingsThenAsksToLeave) {
+    AtHome(4);
+    Tap("main.settings");
+    SettingsUi* settings = ui_->GetOrCreate<SettingsUi>();
+    Tap("settings.language");
+    ui_->OnBackPressed();
+    EXPECT_TRUE(settings->isShown()) << "back leaves the language list first";
+    EXPECT_FALSE(settings->IsLanguageListShown());
+    ui_->OnBackPressed();
+    EXPECT_FALSE(settings->isShown());
+    EXPECT_TRUE(Menu()->isShown());
+    ui_->OnBackPressed();
+    EXPECT_TRUE(ui_->confirmUi()->isShown()) << "at home back asks whether to leave the game";
 }
 
 TEST_F(MainMenuTest, ANewPlayerPlaysTheFirstLevelWithoutTheMenu) {
