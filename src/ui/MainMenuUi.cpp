@@ -201,16 +201,7 @@ void MainMenuUi::InstallHome(GameUi& ui) {
         if (WorldMapManager* map = WorldMapManager::Instance()) {
             mapUi->Attach(map);
             mapUi->Show(true);
-            // The map fades the menu's title and buttons in its entry animations.
-            if (MainMenuUi* menu = screens->GetOrCreate<MainMenuUi>()) {
-                Ref<MainMenuUi> ref = menu;
-                map->LogoFade.Add([ref](bool on, float seconds) {
-                    if (MainMenuUi* m = ref.Get()) m->FadeLogo(on, seconds);
-                });
-                map->ContentFade.Add([ref](bool on, float seconds) {
-                    if (MainMenuUi* m = ref.Get()) m->FadeContent(on, seconds);
-                });
-            }
+            if (MainMenuUi* menu = screens->GetOrCreate<MainMenuUi>()) menu->FollowMap(map);
         } else if (mapUi->isShown()) {
             mapUi->Show(false);
         }
@@ -438,8 +429,15 @@ void MainMenuUi::OnOpen() {
     // The first opening writes the daily reward's start time.
     if (!PrefsKeys::DailyRewardLastCollect.Exists())
         PrefsKeys::DailyRewardLastCollect.Set(MainMenuRules::InvariantDateTime(Clock::LocalNow()));
-    // Without the world map nothing fades the title or the buttons: both show.
-    if (!WorldMapManager::Instance()) {
+    // Without the world map nothing fades the title or the buttons: both show. With it, a menu made again
+    // (a new language) takes the state the map's entry left.
+    if (WorldMapManager* map = WorldMapManager::Instance()) {
+        FollowMap(map);
+        if (map->EntryDone()) {
+            FadeLogo(false, 0);
+            FadeContent(true, 0);
+        }
+    } else {
         FadeLogo(true, 0);
         FadeContent(true, 0);
     }
@@ -551,6 +549,18 @@ void MainMenuUi::OnDailyRewardClicked() {
     if (Features().openDailyReward) Features().openDailyReward();
     PrefsKeys::DailyRewardLastCollect.Set(MainMenuRules::InvariantDateTime(Clock::LocalNow()));
     Refresh();
+}
+
+void MainMenuUi::FollowMap(WorldMapManager* map) {
+    if (!map || _followedMap.Get() == map) return;
+    _followedMap = map;
+    Ref<MainMenuUi> ref = this;
+    map->LogoFade.Add([ref](bool on, float seconds) {
+        if (MainMenuUi* m = ref.Get()) m->FadeLogo(on, seconds);
+    });
+    map->ContentFade.Add([ref](bool on, float seconds) {
+        if (MainMenuUi* m = ref.Get()) m->FadeContent(on, seconds);
+    });
 }
 
 void MainMenuUi::FadeLogo(bool on, float duration) {

@@ -33,6 +33,7 @@ class UiButton;
 class UiImage;
 class UiLabel;
 class UiRect;
+class WorldMapManager;
 struct RemoteConfigSettings;
 
 // Everything the menu's visibility rules read, gathered so the rules can be checked on their own.
@@ -127,6 +128,8 @@ public:
     // FadeLogo / FadeContent: the world map fades the title and the buttons in and out.
     void FadeLogo(bool on, float duration);
     void FadeContent(bool on, float duration);
+    // The world map of the home fades the title and the buttons in its entry animations.
+    void FollowMap(WorldMapManager* map);
 
     IncrementalController* upgrade() const { return _upgrade.Get(); }
     RegionProgressUi* regionProgress() const { return _regionProgress.Get(); }
@@ -157,6 +160,7 @@ private:
     Ref<UiLabel> _coinText, _crownText;
     Ref<IncrementalController> _upgrade;
     Ref<RegionProgressUi> _regionProgress;
+    Ref<WorldMapManager> _followedMap;
     int _modeListener = 0;
     int _balanceListener = 0;
     bool _openedOnce = false;

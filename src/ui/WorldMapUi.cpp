@@ -218,6 +218,12 @@ void MapUi::Detach() {
     _map.Reset();
 }
 
+void MapUi::OnOpen() {
+    // A screen made again (a new language) finds the map of the home it opens over.
+    if (!_map)
+        if (WorldMapManager* map = WorldMapManager::Instance()) Attach(map);
+}
+
 void MapUi::OnDestroy() {
     BaseScreenUi::OnDestroy();
     Detach();

@@ -59,6 +59,9 @@ public:
     void LateUpdate() override;
     void OnDestroy() override;
 
+protected:
+    void OnOpen() override;
+
 private:
     void Build();
     void Detach();

@@ -10,6 +10,7 @@
 #include "platform/ui/UiEventSystem.h"
 #include "progression/FlowTestFixture.h"
 #include "progression/WorldMapManager.h"
+#include "services/LocManager.h"
 #include "ui/GameUi.h"
 #include "ui/MainMenuUi.h"
 
@@ -74,6 +75,18 @@ TEST_F(WorldMapUiTest, BadgesShowAtHomeAndPickInTheOverview) {
     EXPECT_TRUE(details["nodes"][5]["sectionLock"].AsBool());
     EXPECT_TRUE(details["nodes"][5]["locked"].AsBool());
     EXPECT_TRUE(details["nodes"][5]["stars"].IsNull());
+}
+
+TEST_F(WorldMapUiTest, ANewLanguageKeepsTheMapsScreen) {
+    AtMap(12, {}, 10);
+    ASSERT_EQ(UiButton::Find("main.settings")->Press(), UiButton::PressResult::Clicked);
+    ASSERT_EQ(UiButton::Find("settings.language")->Press(), UiButton::PressResult::Clicked);
+    ASSERT_EQ(UiButton::Find("settings.lang.ja")->Press(), UiButton::PressResult::Clicked);
+    Tick(3);
+    EXPECT_TRUE(Screen()->isShown());
+    EXPECT_TRUE(Screen()->map()) << "the screen made again follows the map";
+    EXPECT_TRUE(Shown("map.node.12"));
+    LocManager::SetLanguageOverride("");
 }
 
 TEST_F(WorldMapUiTest, TheWheelAndTheDragScrollTheOverview) {
