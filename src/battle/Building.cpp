@@ -6,6 +6,7 @@
 #include <string>
 
 #include "battle/Avatar.h"
+#include "battle/BattlePrefabs.h"
 #include "battle/BuildingAttachment.h"
 #include "battle/BuildingConnectionLine.h"
 #include "battle/BuildingMid.h"
@@ -14,6 +15,7 @@
 #include "battle/LevelManager.h"
 #include "battle/LineHelper.h"
 #include "battle/MaterialsManager.h"
+#include "battle/TeamPalette.h"
 #include "battle/SetMaterialColor.h"
 #include "platform/Colliders.h"
 #include "platform/GameObject.h"
@@ -468,6 +470,10 @@ void Building::UpdateMaterial() {
     if (IsGolden())
         if (MeshRenderer* g = _goldenTowerMesh.Get()) g->SetSharedMaterial(fit.lightMat);
     if (RemoteConfigLoader::Get<GoldenTowerConfig>().IsEnabled) UpdateGoldenTowerMaterial();
+    // The colour-blind scheme's team mark above the roof.
+    if (MeshRenderer* r = top.Get())
+        TeamPalette::ApplyMark(r->transform(), team, BattlePrefabs::kRoofHeight,
+                               BattlePrefabs::kFootprint * 0.5f + 0.1f);
 }
 
 void Building::UpdateGoldenTowerMaterial() {

@@ -12,13 +12,13 @@ namespace lf {
 
 struct LevelContext {
     EGameMode mode = EGameMode::CAMPAIGN;
-    int levelNumber = 1;    // LevelNumber of the scene (the HUD label, stars, streak threshold)
-    int levelProgress = 0;  // the campaign progress when the level was chosen (publisher tracking)
-    bool isTutorial = false;  // tutorial levels show no banner and lay no coin line
+    int levelNumber = 1;       // LevelNumber of the scene (the HUD label, stars, streak threshold)
+    int levelProgress = 0;     // the campaign progress when the level was chosen (publisher tracking)
+    bool isTutorial = false;   // tutorial levels show no banner and lay no coin line
     int playerStartBonus = 0;  // score added to every player building at its start (win streak floors)
-    // Floors the start-floor upgrade adds to every player building when play starts (one at a time);
-    // -1 while no upgrade controller gives them.
-    int startFloorsAmount = -1;
+    // Floors every player building grows one by one a second after play starts (the start-floor
+    // upgrade); the level runs that growth while IncrementalConfig is on.
+    int startFloors = 0;
     LevelDescription description;
     // The camera pose shared with the home scene: the level camera flies in from it and stores its own.
     // Empty: no hand-over (the camera stays where the level put it).

@@ -168,11 +168,10 @@ void LevelManager::OnPlayPressed(bool shouldPowerUpBuildings) {
     }
     startTime = lastCaptureInterstitialTime = Clock::Now();
     StartActivityTimer();
+    if (RemoteConfigLoader::Get<IncrementalConfig>().enabled) StartRoutine(IStartFloors(context.startFloors));
     if (AudioManager* audio = AudioManager::Instance()) audio->PlayLevelSong(context.mode);
-    // The start boosts: the start power-up (paid by a video) and the start-floor upgrade.
+    // The start power-up (paid by a video); the start-floor upgrade is above.
     if (shouldPowerUpBuildings) StartRoutine(IStartPowerUp());
-    if (RemoteConfigLoader::Get<IncrementalConfig>().enabled && context.startFloorsAmount >= 0)
-        StartRoutine(IStartFloors());
 
     for (auto& ref : bots)
         if (LevelBot* bot = ref.Get()) bot->Init();
@@ -196,6 +195,19 @@ void LevelManager::OnPlayPressed(bool shouldPowerUpBuildings) {
     PlayStarted.InvokePhase(PlayStartPhase::Hazards, this);
     PlayStarted.InvokePhase(PlayStartPhase::ConnectionWatch, this);
     _playStarted = true;
+}
+
+// The start-floor upgrade: a second after the start, the player's buildings grow their floors one at a
+// time, with a light pulse each.
+Routine LevelManager::IStartFloors(int floors) {
+    co_await Wait(1.0);
+    if (AudioManager* audio = AudioManager::Instance()) audio->PlayPowerUp();
+    for (int n = floors; n > 0; --n) {
+        for (auto& ref : _buildings)
+            if (Building* b = ref.Get(); b && b->team == BuildingTeam::BLUE) b->GrowStartSize(1);
+        Haptics::Light();
+        co_await Wait(Random::Range(0.1f, 0.2f));
+    }
 }
 
 void LevelManager::NotifyLevelBuilt() {
@@ -355,20 +367,6 @@ Routine LevelManager::IStartPowerUp() {
                 if (Building* b = ref.Get(); b && b->team == BuildingTeam::BLUE) b->SetPowerUp(false);
         },
         "home_mfzs");
-}
-
-Routine LevelManager::IStartFloors() {
-    co_await Wait(1);
-    int n = context.startFloorsAmount;
-    if (n <= 0) co_return;
-    if (AudioManager* audio = AudioManager::Instance()) audio->PlayPowerUp();
-    while (n > 0) {
-        for (auto& ref : _buildings)
-            if (Building* b = ref.Get(); b && b->team == BuildingTeam::BLUE) b->GrowStartSize(1);
-        Haptics::Light();
-        co_await Wait(Random::Range(0.1f, 0.2f));
-        --n;
-    }
 }
 
 bool LevelManager::TimedInterstitialDue() const {

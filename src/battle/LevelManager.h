@@ -269,10 +269,10 @@ public:
 private:
     void Init();
     Routine IDelayedInit();
+    Routine IStartFloors(int floors);
     Routine IActivityTimer();
     Routine IInactivityTimer();
     Routine IStartPowerUp();
-    Routine IStartFloors();
     void FoldInactivity();
     void StopTimers();
     void FillOutcome(LevelResult result);

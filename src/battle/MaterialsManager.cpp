@@ -1,5 +1,6 @@
 #include "battle/MaterialsManager.h"
 
+#include "battle/TeamPalette.h"
 #include "platform/Log.h"
 
 namespace lf {
@@ -41,26 +42,32 @@ const MaterialsManager::MaterialFit& MaterialsManager::GetLineFit(BuildingTeam t
 }
 
 void MaterialsManager::SetDefaultTeamMaterials() {
-    struct TeamColors {
-        BuildingTeam team;
-        const char* name;
-        Color light, dark, selector;
-    };
-    static const TeamColors kTeams[] = {
-        {BuildingTeam::NONE, "none", {0.78f, 0.78f, 0.76f}, {0.45f, 0.45f, 0.44f}, {0.9f, 0.9f, 0.9f}},
-        {BuildingTeam::BLUE, "blue", {0.25f, 0.55f, 0.95f}, {0.12f, 0.28f, 0.6f}, {0.45f, 0.75f, 1.0f}},
-        {BuildingTeam::RED, "red", {0.92f, 0.28f, 0.25f}, {0.55f, 0.12f, 0.1f}, {1.0f, 0.5f, 0.45f}},
-        {BuildingTeam::GREEN, "green", {0.35f, 0.8f, 0.35f}, {0.15f, 0.45f, 0.15f}, {0.6f, 1.0f, 0.6f}},
-        {BuildingTeam::YELLOW, "yellow", {0.98f, 0.82f, 0.2f}, {0.6f, 0.45f, 0.05f}, {1.0f, 0.92f, 0.5f}},
-    };
+    static const std::pair<BuildingTeam, const char*> kTeams[] = {{BuildingTeam::NONE, "none"},
+                                                                  {BuildingTeam::BLUE, "blue"},
+                                                                  {BuildingTeam::RED, "red"},
+                                                                  {BuildingTeam::GREEN, "green"},
+                                                                  {BuildingTeam::YELLOW, "yellow"}};
     buildings.clear();
     lines.clear();
-    for (const auto& t : kTeams) {
-        buildings.push_back({t.team, MakeMaterial(std::string("building_light_") + t.name, t.light),
-                             MakeMaterial(std::string("building_dark_") + t.name, t.dark), t.selector});
-        lines.push_back({t.team, MakeMaterial(std::string("line_") + t.name, t.light)});
+    for (const auto& [team, name] : kTeams) {
+        const TeamPalette::TeamColors& c = TeamPalette::Colors(team);
+        buildings.push_back({team, MakeMaterial(std::string("building_light_") + name, c.light),
+                             MakeMaterial(std::string("building_dark_") + name, c.dark), c.selector});
+        lines.push_back({team, MakeMaterial(std::string("line_") + name, c.light)});
     }
     goldenTowerWindow = MakeMaterial("golden_window", {1.0f, 0.85f, 0.3f});
+    BuildMaps();
+}
+
+void MaterialsManager::ApplyPalette() {
+    for (BuildingMaterialFit& fit : buildings) {
+        const TeamPalette::TeamColors& c = TeamPalette::Colors(fit.team);
+        if (fit.lightMat) fit.lightMat->color = c.light;
+        if (fit.darkMat) fit.darkMat->color = c.dark;
+        fit.selectorColor = c.selector;
+    }
+    for (MaterialFit& fit : lines)
+        if (fit.mat) fit.mat->color = TeamPalette::Colors(fit.team).light;
     BuildMaps();
 }
 

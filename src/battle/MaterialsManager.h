@@ -37,8 +37,11 @@ public:
 
     // Rebuilds the maps from the lists (done at creation; call again after editing the lists).
     void BuildMaps();
-    // Fills the lists with the game's default team colours (used by the level templates).
+    // Fills the lists with the game's default team colours (used by the level templates), in the
+    // scheme the settings chose (TeamPalette).
     void SetDefaultTeamMaterials();
+    // Recolours the team materials in place to the current scheme (everything wearing them follows).
+    void ApplyPalette();
 
     void Awake() override;
     void OnDestroy() override;

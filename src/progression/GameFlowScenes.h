@@ -2,7 +2,8 @@
 //   "Preload"    boot: the tuning loader and the component that opens "Main" once the tuning is loaded;
 //   "Main"       the game flow object (GameManager), which lives on across every later scene;
 //   "JSONLevels" a level built from the game flow's current level document;
-//   "Level_0"    the built-in first level (its document is data/levels/Level_0.json).
+//   "Level_0"    the built-in first level (its document is data/levels/Level_0.json);
+//   "Scene", "SceneStoryMode"  the home scenes (RegisterHomeScenes).
 // The level scenes are composed by the level builder: the standard composition of levels/LevelScene.h
 // unless an app or a tool sets its own (the campaign runner adds its autoplay player and observers).
 #pragma once
@@ -33,6 +34,14 @@ const LevelSceneBuilder& GetLevelSceneBuilder();
 void BuildPreload();
 // Creates the game flow object (what "Main" builds), unless one exists already.
 void BuildMain();
+
+// The home scenes between levels: "Scene" (the region's scenery with a few towers under the main menu)
+// and "SceneStoryMode" (the world map). The screens register them when they are installed, since they
+// are what shows the home; without screens (the simulator's campaign runs) the game flow finds no home
+// scene and goes straight on to the next level.
+void RegisterHomeScenes();
+// Creates the home scene's objects and tells the game flow the home is open.
+void BuildHome(bool storyMode);
 
 }  // namespace GameFlowScenes
 

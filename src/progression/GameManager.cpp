@@ -12,6 +12,7 @@
 
 #include "battle/LevelManager.h"
 #include "economy/AirshipController.h"
+#include "economy/StartFloorsUpgrade.h"
 #include "levels/LevelCohortCategory.h"
 #include "levels/LevelLayout.h"
 #include "platform/Camera.h"
@@ -22,8 +23,11 @@
 #include "platform/Resources.h"
 #include "platform/Tamber.h"
 #include "powerups/PowerUpsFeature.h"
+#include "progression/RegionsManager.h"
+#include "progression/WorldMapManager.h"
 #include "services/PrefsKeys.h"
 #include "services/Tuning.h"
+#include "services/tuning/ProgressionStarsConfig.h"
 #include "services/tuning/RemoteConfigSettings.h"
 #include "tutorial/FirstTimeTutorials.h"
 
@@ -36,6 +40,9 @@ std::function<const LevelCohortCategory*()>& CohortProvider() {
 }
 const RemoteConfigSettings& Settings() {
     return RemoteConfigLoader::Get<RemoteConfigSettings>();
+}
+const ProgressionStarsConfig& StarsConfig() {
+    return RemoteConfigLoader::Get<ProgressionStarsConfig>();
 }
 }  // namespace
 
@@ -53,6 +60,9 @@ void GameManager::ResetShared() {
     EventOnLevelFail.Clear();
     EventOnGameModeChanged.Clear();
     EventOnPlayStarted.Clear();
+    EventOnShowMainMenu.Clear();
+    EventOnHomeOpened.Clear();
+    EventOnOpenMap.Clear();
 }
 
 // ---- lifecycle ------------------------------------------------------------------------------------------
@@ -70,6 +80,9 @@ void GameManager::Awake() {
     // The balances travel with the flow.
     _wallet = gameObject().GetComponent<Wallet>();
     if (!_wallet) _wallet = gameObject().AddComponent<Wallet>();
+    // So are the regions, with the scenery they keep up across scene loads.
+    _regions = gameObject().GetComponent<RegionsManager>();
+    if (!_regions) _regions = gameObject().AddComponent<RegionsManager>();
     Ref<GameManager> self = this;
     _levelCreatedListener = LevelManager::Created.Add([self](LevelManager* level) {
         if (GameManager* gm = self.Get(); gm && level) gm->Watch(level);
@@ -86,9 +99,12 @@ void GameManager::Init() {
     // until then the flow runs without them.
     _progress.Load();
     if (Wallet* w = _wallet.Get()) w->Reload();
+    if (StarsConfig().enabled) progressionStars = ProgressionStarsData::Load(LevelProgress(), StarsConfig());
     _hapticsActive = PrefsKeys::HapticsActive.Get() == 1;
     Haptics::SetEnabled(_hapticsActive);
     _gameMode = EGameMode::CAMPAIGN;
+    // In story mode the world map shows the menu as its entry animation ends.
+    if (!Settings().StoryMode) ShowMainMenuUI(true);
 
     const LevelCohortCategory* cohort =
         CohortProvider() ? CohortProvider()() : LevelCohortCategory::Shipped();
@@ -103,6 +119,8 @@ void GameManager::Start() {
         GameObject::Destroy(&gameObject());
         return;
     }
+    if (!Settings().StoryMode)
+        if (RegionsManager* regions = Regions()) regions->LoadEnvironment(regions->CurrentRegion());
     if (LevelProgress() == 0 || IsOnboarding(LevelProgress()))
         OnStartButtonPressed();
     else
@@ -124,6 +142,12 @@ void GameManager::SetLevelProgress(int n) {
         gm->_progress.SetLevelProgress(n);
     else
         PrefsKeys::CurrentLevel.Set(n);
+}
+
+int GameManager::IncrementLevelProgress() {
+    const int progress = _progress.IncrementLevelProgress();
+    if (StarsConfig().enabled && progressionStars) progressionStars->RaiseLastUnlockedLevel(progress);
+    return progress;
 }
 
 // ---- mode and level description ---------------------------------------------------------------------------
@@ -160,7 +184,14 @@ std::string GameManager::GetLevelLaunchType() const {
 // ---- flow -------------------------------------------------------------------------------------------------
 
 void GameManager::OnStartButtonPressed() {
-    // The offline blocker and the world map take the start over here once they exist.
+    // The offline blocker takes the start over here once it exists.
+    // In story mode the world map plays the way into the level (and refuses a level still locked).
+    if (Settings().StoryMode)
+        if (WorldMapManager* map = WorldMapManager::Instance()) {
+            map->OnButtonStart();
+            return;
+        }
+    if (RegionsManager* regions = Regions()) regions->LoadEnvironment(regions->CurrentRegion());
     LoadCurrentLevelDelay();
 }
 
@@ -194,11 +225,12 @@ void GameManager::LoadCurrentLevel() {
 // the caller must not load the level-file scene over it.
 bool GameManager::LoadCurrentLevelInternal() {
     _totalLevels = CalculateTotalLevels();
-    _levelNumberAtPlay = LevelProgress();
+    const int level = LevelToPlay();
+    _levelNumberAtPlay = level;
     if (AbOnboarding()) {
-        std::string name = std::string(SceneNames::kLevelPrefix) + std::to_string(LevelProgress()) +
-                           "_Onboarding" + (Settings().OnboardingSmall ? "_V2" : "");
-        if (Engine::Get().HasScene(name) && IsOnboarding(LevelProgress())) {
+        std::string name = std::string(SceneNames::kLevelPrefix) + std::to_string(level) + "_Onboarding" +
+                           (Settings().OnboardingSmall ? "_V2" : "");
+        if (Engine::Get().HasScene(name) && IsOnboarding(level)) {
             _currentLevelData.clear();
             _currentLevelName = name;
             LoadLevelScene(name);
@@ -206,13 +238,12 @@ bool GameManager::LoadCurrentLevelInternal() {
         }
         if (!OnboardingEnded()) SetOnboardingEnded(true);
     }
-    if (LevelProgress() != 0) {
-        ChooseCatalogueLevel();
-        _levelNumberAtPlay = LevelProgress();
+    if (level != 0) {
+        _levelNumberAtPlay = ChooseCatalogueLevel(level);
         return false;
     }
     // The built-in first level: its document is known, so the level description is too.
-    Random::InitState(LevelProgress());
+    Random::InitState(level);
     _currentLevelName = GameFlowScenes::kLevel0Document;
     _currentLevelData =
         Resources::LoadText(std::string("levels/") + GameFlowScenes::kLevel0Document).value_or(std::string());
@@ -242,12 +273,11 @@ std::string UnplayableProblem(const LevelDocumentPtr& doc, int levelNumber,
 // nothing ever ends, so it is reported and passed over like a skipped level: the campaign goes on with
 // the next level number that has a playable entry (battle mode with the next entry of its pool). When no
 // entry of the catalogue can be played the flow has no level to offer and says so.
-void GameManager::ChooseCatalogueLevel() {
+int GameManager::ChooseCatalogueLevel(int start) {
     _currentLevelData.clear();
     _currentLevelName.clear();
     _currentLevelDescription = LevelDescription{};
     const bool battle = _gameMode == EGameMode::BATTLE;
-    const int start = LevelProgress();
     const int entries = _levelJsonCategory
                             ? static_cast<int>(battle ? _levelJsonCategory->_battleModeLevelDatas.size()
                                                       : _levelJsonCategory->GetLevelCount())
@@ -285,9 +315,13 @@ void GameManager::ChooseCatalogueLevel() {
             _currentLevelDescription = layout->Describe();
             if (n != start) {
                 Log::Warningf("GameManager: level {} is played instead of level {}", n, start);
-                SetLevelProgress(n);
+                // A skipped level moves the progress on; a replay picked on the map moves only the pick.
+                if (_selectedLevel >= 0 && !battle)
+                    _selectedLevel = n;
+                else
+                    SetLevelProgress(n);
             }
-            return;
+            return n;
         }
         Log::Errorf("GameManager: level {} cannot be played ({}); it is skipped", n, problem);
         _unplayableLevels.push_back({n, doc ? doc->Name() : std::string(), problem});
@@ -295,6 +329,7 @@ void GameManager::ChooseCatalogueLevel() {
     }
     Log::Errorf("GameManager: no playable level in the level catalogue{}",
                 _levelJsonCategory ? " " + _levelJsonCategory->name : std::string());
+    return start;
 }
 
 void GameManager::LoadJSONLevelScene() {
@@ -367,8 +402,52 @@ void GameManager::OnRestartPressed() {
     DelayPlayPressed();
 }
 
-void GameManager::ShowMainMenuUI(bool /*show*/, bool /*fade*/, float /*fadingDuration*/) {
-    // The main menu and the counters are later screens; nothing to show in this build yet.
+void GameManager::ShowMainMenuUI(bool show, bool fade, float fadingDuration) {
+    EventOnShowMainMenu.Invoke(show, fade, fadingDuration);
+}
+
+// ---- the home and the choice of a level -------------------------------------------------------------------
+
+void GameManager::OnHomeOpened() {
+    _place = FlowPlace::Home;
+    EventOnHomeOpened.Invoke();
+}
+
+void GameManager::OpenMap() {
+    if (_place == FlowPlace::Home) {
+        EventOnOpenMap.Invoke();
+        return;
+    }
+    // From a level: home first; the map opens its overview once it is built.
+    _mapRequested = true;
+    OnMenuButtonPressed();
+}
+
+int GameManager::LevelToPlay() const {
+    return _selectedLevel >= 0 && _gameMode == EGameMode::CAMPAIGN ? _selectedLevel : LevelProgress();
+}
+
+bool GameManager::IsLevelUnlocked(int level) const {
+    if (level < 0) return false;
+    if (StarsConfig().enabled && progressionStars) {
+        // The lock level of the section the player is in opens only with the section's unlock.
+        const int lock =
+            StarsConfig().GetLevelsSectionBounds(progressionStars->currentSectionStartLevel).second;
+        return level <= std::max(progressionStars->lastUnlockedLevel, LevelProgress()) && level < lock;
+    }
+    return level <= LevelProgress();
+}
+
+bool GameManager::SelectLevel(int level) {
+    if (level > LevelProgress() || !IsLevelUnlocked(level)) return false;
+    _selectedLevel = level == LevelProgress() ? -1 : level;
+    return true;
+}
+
+bool GameManager::PlayLevel(int level) {
+    if (!SelectLevel(level)) return false;
+    OnStartButtonPressed();
+    return true;
 }
 
 void GameManager::DelayPlayPressed() {
@@ -386,6 +465,8 @@ Routine GameManager::IDelayPlayPressed() {
 
 void GameManager::StartPlay(LevelManager* level) {
     _playStartPending = false;
+    _place = FlowPlace::Level;
+    ShowMainMenuUI(false);
     OnLevelLoaded(level);
     level->OnPlayPressed(shouldStartGameWithPowerup);
     shouldStartGameWithPowerup = false;
@@ -412,6 +493,26 @@ void GameManager::Watch(LevelManager* level) {
         gm->_levelSceneRequested = false;
         gm->StartPlay(l);
     });
+    // The stars of a won campaign level go into the record (battles and challenges have their own levels:
+    // their results must not land on the campaign level the player stands on).
+    level->LevelEnded.Add(
+        LevelEndPhase::Stars, kLevelStarsListener,
+        [self](const LevelOutcome& outcome) {
+            GameManager* gm = self.Get();
+            if (!gm || !gm->isActiveAndEnabled() || !gm->progressionStars) return;
+            if (!outcome.Won() || outcome.mode != EGameMode::CAMPAIGN || outcome.stars < 0) return;
+            gm->progressionStars->SetStarsForLevel(outcome.levelNumber, outcome.stars);
+        },
+        this);
+    // The world map's next entry shows how the level ended, whatever the mode.
+    level->LevelEnded.Add(
+        LevelEndPhase::Observers, "GameManager.MapStep",
+        [self](const LevelOutcome& outcome) {
+            GameManager* gm = self.Get();
+            if (!gm || !gm->isActiveAndEnabled() || !Settings().StoryMode) return;
+            WorldMapManager::s_WorldMapStep = outcome.Won() ? WorldMapStep::WIN : WorldMapStep::LOSE;
+        },
+        this);
     level->LevelEnded.Add(
         LevelEndPhase::Progress, kLevelResultsListener,
         [self](const LevelOutcome& outcome) {
@@ -434,10 +535,11 @@ LevelRequest GameManager::MakeLevelRequest(const std::string& sceneName) const {
     request.levelName = _currentLevelName;
     LevelContext& c = request.context;
     c.mode = _gameMode;
-    c.levelNumber = LevelProgress();
+    c.levelNumber = LevelToPlay();
     c.levelProgress = LevelProgress();
-    c.isTutorial = IsTutorial();
+    c.isTutorial = _progress.IsTutorialLevel(LevelToPlay());
     c.playerStartBonus = CurrentWinStreakFloorBoost();
+    c.startFloors = StartFloorsUpgrade::StartFloorsAmount();
     c.description = _currentLevelDescription;
     c.cameraHandOver = _lastCameraSettings;
     if (_levelJsonCategory) request.catalogueLevelCount = _levelJsonCategory->GetLevelCount();
@@ -453,16 +555,27 @@ void GameManager::OnLevelLoaded(LevelManager* /*level*/) {
 }
 
 void GameManager::OnLevelCompleted(int finishedLevelNumber) {
-    if (_gameMode == EGameMode::CAMPAIGN) IncrementLevelProgress();
+    if (_gameMode == EGameMode::CAMPAIGN) AdvanceCampaign(finishedLevelNumber);
     WinStreak::OnLevelWon(finishedLevelNumber);
     EventOnLevelComplete.Invoke(_gameMode);
     OnAnyLevelEnded();
 }
 
 void GameManager::OnLevelSkipped() {
-    if (_gameMode == EGameMode::CAMPAIGN) IncrementLevelProgress();
+    if (_gameMode == EGameMode::CAMPAIGN) AdvanceCampaign(_levelNumberAtPlay);
     EventOnLevelSkipped.Invoke(_gameMode);
     OnAnyLevelEnded();
+}
+
+// A campaign level was won or skipped: the progress moves on, unless it was the replay of an earlier
+// level, which moves the pick on instead (the progress never goes back).
+void GameManager::AdvanceCampaign(int finishedLevelNumber) {
+    if (_selectedLevel >= 0 && finishedLevelNumber < LevelProgress()) {
+        _selectedLevel = finishedLevelNumber + 1 < LevelProgress() ? finishedLevelNumber + 1 : -1;
+        return;
+    }
+    _selectedLevel = -1;
+    IncrementLevelProgress();
 }
 
 void GameManager::OnLevelFailed() {

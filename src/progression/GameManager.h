@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "platform/Event.h"
 #include "platform/Routine.h"
 #include "progression/PlayerProgress.h"
+#include "progression/ProgressionStarsData.h"
 #include "progression/WinStreak.h"
 #include "util/GameTypes.h"
 #include "util/SingletonMB.h"
@@ -33,6 +35,7 @@ class Camera;
 class LevelManager;
 class LevelJsonCategory;
 class LevelCohortCategory;
+class RegionsManager;
 
 // Scene names of the game flow.
 namespace SceneNames {
@@ -69,9 +72,48 @@ public:
     int LevelsUntilBonusLevel() const { return _progress.LevelsUntilBonusLevel(); }
     // Sets the instance's progress (when there is one) and stores "CurrentLevel".
     static void SetLevelProgress(int n);
-    int IncrementLevelProgress() { return _progress.IncrementLevelProgress(); }
+    // The next level after a win or a skip; with stars on, the stars record follows (lastUnlockedLevel).
+    int IncrementLevelProgress();
 
-    // ---- balances (the Wallet) ------------------------------------------------------------------------------
+    // ---- the home between levels, and the choice of a campaign level ----------------------------------
+    // Where the flow is: starting up, at home (the main menu over the region scenery, or over the world
+    // map in story mode) or in a level.
+    enum class FlowPlace { Starting, Home, Level };
+    FlowPlace Place() const { return _place; }
+    // (show, fade, fading seconds), raised by ShowMainMenuUI: the main menu and its counters follow it.
+    static inline Event<bool, bool, float> EventOnShowMainMenu;
+    // The home scene is up (its camera and scenery, the world map in story mode).
+    static inline Event<> EventOnHomeOpened;
+    // The world map's overview is asked for at home.
+    static inline Event<> EventOnOpenMap;
+    // The home scene calls this once it is built.
+    void OnHomeOpened();
+    // The world map's overview: at once at home, else after going home (story mode with stars only).
+    void OpenMap();
+    bool IsMapRequested() const { return _mapRequested; }
+    void ClearMapRequest() { _mapRequested = false; }
+    // The campaign level Play starts: a level picked on the map for a replay, else LevelProgress.
+    int LevelToPlay() const;
+    int SelectedLevel() const { return _selectedLevel; }
+    // Whether a campaign level may be played: reached already and, with stars, not behind the lock of a
+    // section that is not unlocked yet.
+    bool IsLevelUnlocked(int level) const;
+    // Picks an unlocked level for the next Play (the map's replay; the player's own level clears the
+    // pick). It is not saved and never lowers the progress: a won replay moves the pick to the next
+    // level, until it meets the player's own level. False for a level that cannot be played.
+    bool SelectLevel(int level);
+    void ClearLevelSelection() { _selectedLevel = -1; }
+    // Plays campaign level n now (picked as above); false, and nothing happens, when it cannot be played.
+    bool PlayLevel(int level);
+
+    // ---- regions and stars ------------------------------------------------------------------------------
+    // The regions of the scenery (on this object, like the Wallet).
+    RegionsManager* Regions() const { return _regions.Get(); }
+    // The stars record, loaded at start when the stars tuning is on (empty otherwise).
+    std::optional<ProgressionStarsData> progressionStars;
+
+    // ---- balances (the Wallet)
+    // ------------------------------------------------------------------------------
     Wallet& Balances() { return *_wallet; }
     int Coins() const { return _wallet ? _wallet->Coins() : 0; }
     int Crowns() const { return _wallet ? _wallet->Crowns() : 0; }
@@ -80,7 +122,8 @@ public:
     void ChangeCrownsBalance(int delta) { _wallet->ChangeCrownsBalance(delta); }
     bool CanAffordWithCrowns(int amount) const { return Crowns() >= amount; }
 
-    // ---- win streak (WinStreak) -----------------------------------------------------------------------------
+    // ---- win streak (WinStreak)
+    // -----------------------------------------------------------------------------
     int CurrentWinStreak() const { return WinStreak::Current(); }
     void SetCurrentWinStreak(int value) { WinStreak::Set(value); }
     void ResetWinStreak() { WinStreak::Reset(); }
@@ -89,7 +132,8 @@ public:
     static int GetWinStreakFloorBoost(int winCount) { return WinStreak::FloorBoost(winCount); }
     int CurrentWinStreakFloorBoost() const { return WinStreak::FloorBoost(CurrentWinStreak()); }
 
-    // ---- tutorial and onboarding (PlayerProgress) -----------------------------------------------------------
+    // ---- tutorial and onboarding (PlayerProgress)
+    // -----------------------------------------------------------
     static int OnboardingLevelCount() { return PlayerProgress::OnboardingLevelCount(); }
     static bool AbOnboarding() { return PlayerProgress::AbOnboarding(); }
     static bool OnboardingEnded() { return PlayerProgress::OnboardingEnded(); }
@@ -143,7 +187,8 @@ public:
     void ShowMainMenuUI(bool show, bool fade = false, float fadingDuration = 0.2f);
     void AttemptAppReview() {}
 
-    // ---- from the level (through its events) ---------------------------------------------------------------
+    // ---- from the level (through its events)
+    // ---------------------------------------------------------------
     void OnLevelLoaded(LevelManager* level = nullptr);
     // A won level: progress (campaign), the streak (by the level's number), then EventOnLevelComplete.
     void OnLevelCompleted(int finishedLevelNumber);
@@ -174,6 +219,7 @@ public:
     static void ResetShared();
     // The listener names of the game flow on a level's events (tests check their phases).
     static constexpr const char* kLevelResultsListener = "GameManager.LevelResults";
+    static constexpr const char* kLevelStarsListener = "GameManager.Stars";
 
     void Awake() override;
     void Start() override;
@@ -182,7 +228,8 @@ public:
 private:
     void Init();
     bool LoadCurrentLevelInternal();
-    void ChooseCatalogueLevel();
+    // Chooses the document of level start (or the next playable one) and gives the level number chosen.
+    int ChooseCatalogueLevel(int start);
     bool HasLevelToLoad() const { return !_currentLevelData.empty(); }
     void DelayPlayPressed();
     Routine IDelayPlayPressed();
@@ -191,9 +238,11 @@ private:
     void LoadLevelScene(const std::string& name);
     Routine IAutoContinue();
     void OnAnyLevelEnded();
+    void AdvanceCampaign(int finishedLevelNumber);
 
     PlayerProgress _progress;
     Ref<Wallet> _wallet;
+    Ref<RegionsManager> _regions;
     std::shared_ptr<CameraSettings> _lastCameraSettings = std::make_shared<CameraSettings>();
     EGameMode _gameMode = EGameMode::CAMPAIGN;
     std::string _currentLevelData;
@@ -203,7 +252,10 @@ private:
     const LevelCohortCategory* _levelCohortCategory = nullptr;
     const lf::LevelJsonCategory* _levelJsonCategory = nullptr;
     int _totalLevels = -1;
-    int _levelNumberAtPlay = 0;  // LevelProgress when the level being played was chosen
+    int _levelNumberAtPlay = 0;  // the campaign level being played, when it was chosen
+    int _selectedLevel = -1;     // a replay picked on the map (-1: none)
+    FlowPlace _place = FlowPlace::Starting;
+    bool _mapRequested = false;
     bool _initialized = false;
     bool _isDuplicate = false;
     bool _hapticsActive = false;

@@ -58,7 +58,11 @@ bool PlayerProgress::IsOnboarding(int level) {
 }
 
 bool PlayerProgress::IsTutorial() const {
-    return _levelProgress < _tutorialLevels || IsOnboarding(_levelProgress);
+    return IsTutorialLevel(_levelProgress);
+}
+
+bool PlayerProgress::IsTutorialLevel(int level) const {
+    return level < _tutorialLevels || IsOnboarding(level);
 }
 
 bool PlayerProgress::WasTutorial() const {

@@ -30,6 +30,7 @@ public:
     static void SetOnboardingEnded(bool ended);
     static bool IsOnboarding(int level);
     bool IsTutorial() const;
+    bool IsTutorialLevel(int level) const;  // the same rule for any level (a replay of an early one)
     bool WasTutorial() const;  // asked after a win: the level just left was a tutorial level
 
 private:

@@ -113,6 +113,11 @@ inline constexpr IntPref ZuVibration{"VIRBATIONKEY", 1};
 inline constexpr IntPref QualityLevel{"Brixel.GameOps.QualityTuner.QualityLevel", 0};
 inline constexpr IntPref GDPR{"GDPR", 0};
 
+// ---- settings of the desktop and of this build (not of the phone game) ------------------------------
+inline constexpr StringPref LanguageOverride{"LanguageOverride", ""};  // a language code; empty: the device's
+inline constexpr IntPref WindowMode{"WindowMode", 0};                  // 1: full screen, 0: a window
+inline constexpr IntPref ColorBlindPalette{"ColorBlindPalette", 0};    // 1: the colour-blind team colours
+
 // ---- keys made of parts -----------------------------------------------------------------------------------
 // category: "Head", "Body", "Sword", "Shield" or "Building"; the default is the category's default item.
 StringPrefKey Customization(std::string_view category, std::string_view defaultItem);

@@ -41,6 +41,9 @@ public:
     // when there is nothing more.
     virtual Json DumpState() const { return Json(); }
 
+    // What the simulator's screen dump adds for this screen beyond its texts and buttons (null: nothing).
+    virtual Json DumpDetails() const { return Json(); }
+
     // The group alpha of the screen (its fade), 0 when hidden.
     float Alpha() const;
     CanvasGroup* group() const { return _group.Get(); }

@@ -18,12 +18,15 @@
 #include "services/ZUManager.h"
 #include "ui/BaseScreenUi.h"
 #include "ui/HudUi.h"
+#include "ui/MainMenuUi.h"
 #include "ui/NoticeUi.h"
 #include "ui/PauseUi.h"
 #include "ui/PowerUpWidgets.h"
 #include "ui/ResultCounters.h"
 #include "ui/ResultScreens.h"
 #include "ui/ResultSequence.h"
+#include "ui/SettingsUi.h"
+#include "ui/WorldMapUi.h"
 
 namespace lf {
 
@@ -33,7 +36,10 @@ GameUi* GameUi::Install() {
     Canvas* canvas = Canvas::Create("GameUi", 10);
     GameObject& go = canvas->gameObject();
     GameObject::DontDestroyOnLoad(&go);
-    return go.AddComponent<GameUi>();
+    GameUi* ui = go.AddComponent<GameUi>();
+    // The main menu and the home scenes come with the screens.
+    MainMenuUi::InstallHome(*ui);
+    return ui;
 }
 
 void GameUi::Awake() {
@@ -94,6 +100,7 @@ void GameUi::OnDestroySpecific() {
     Input::OnKey().Remove(_keyListener);
     Input::OnFocus().Remove(_focusListener);
     PreferenceStore::OnTroubleChanged().Remove(_storeListener);
+    MainMenuUi::UninstallHome();
     if (LevelManager* lm = _pausedLevel.Get()) lm->Resume();
 }
 
@@ -112,6 +119,9 @@ void GameUi::RegisterGameScreens() {
     _screenDatas.m_Screens.push_back(
         {CoinContainerUi::kCrownScreenClass, CoinContainerUi::Template(CurrencyType::Crowns), {}});
     _screenDatas.m_Screens.push_back({UIFloatText::kScreenClass, UIFloatText::Template(), {}});
+    _screenDatas.m_Screens.push_back({MainMenuUi::kScreenClass, MainMenuUi::Template(), {}});
+    _screenDatas.m_Screens.push_back({SettingsUi::kScreenClass, SettingsUi::Template(), {}});
+    _screenDatas.m_Screens.push_back({MapUi::kScreenClass, MapUi::Template(), {}});
 }
 
 BaseScreenUi* GameUi::GetOrCreateScreen(const std::string& screenClass) {
@@ -147,6 +157,32 @@ std::vector<BaseScreenUi*> GameUi::Screens() const {
     for (Transform* child : parent->transform().children())
         if (BaseScreenUi* s = child->gameObject().GetComponent<BaseScreenUi>()) out.push_back(s);
     return out;
+}
+
+void GameUi::RebuildScreens() {
+    if (_rebuildPending) return;
+    _rebuildPending = true;
+    Ref<GameUi> self = this;
+    TweenFacility::DelayedCall(
+        0,
+        [self] {
+            if (GameUi* ui = self.Get()) ui->RebuildNow();
+        },
+        true);
+}
+
+void GameUi::RebuildNow() {
+    _rebuildPending = false;
+    std::vector<std::string> shown;
+    for (auto& [name, ref] : _screens) {
+        BaseScreenUi* s = ref.Get();
+        if (!s) continue;
+        if (s->isShown()) shown.push_back(name);
+        GameObject::Destroy(&s->gameObject());
+    }
+    _screens.clear();
+    for (const std::string& name : shown)
+        if (BaseScreenUi* s = GetOrCreateScreen(name)) s->Show(true);
 }
 
 Vector2 GameUi::WorldToCanvas(const Vector3& world) const {
@@ -191,6 +227,12 @@ void GameUi::OnBackPressed() {
             s->OnBack();
             return;
         }
+    }
+    // At home there is no level to pause: back asks whether to leave the game.
+    if (const GameManager* gm = GameManager::Instance();
+        !RunningLevel() && gm && gm->isActiveAndEnabled() && gm->Place() == GameManager::FlowPlace::Home) {
+        RequestQuit();
+        return;
     }
     PauseLevel();
 }
@@ -284,6 +326,7 @@ Json GameUi::DumpScreens() const {
                                         {"texts", texts},
                                         {"buttons", buttons}});
         if (Json state = s->DumpState(); !state.IsNull()) entry.Set("state", std::move(state));
+        if (Json details = s->DumpDetails(); !details.IsNull()) entry.Set("details", std::move(details));
         screens.Push(std::move(entry));
     }
     return screens;

@@ -65,6 +65,9 @@ public:
     NoticeUi* noticeUi();
     // Every screen made so far, in drawing order (later on top).
     std::vector<BaseScreenUi*> Screens() const;
+    // Makes every screen again at the end of the frame (after a change of language: texts and fonts are
+    // set as a screen is built); the screens shown then are shown again.
+    void RebuildScreens();
 
     // A world point as a 2D point relative to the canvas centre (canvas units).
     Vector2 WorldToCanvas(const Vector3& world) const;
@@ -95,6 +98,7 @@ private:
     void OnKey(const KeyEvent& key);
     void OnFocus(bool focused);
     void OnStoreTrouble(const StoreTrouble& trouble);
+    void RebuildNow();
     LevelManager* RunningLevel() const;
 
     std::vector<std::pair<std::string, Ref<BaseScreenUi>>> _screens;
@@ -103,6 +107,7 @@ private:
     int _focusListener = 0;
     int _storeListener = 0;
     StoreTrouble _shownTrouble;
+    bool _rebuildPending = false;
 };
 
 }  // namespace lf

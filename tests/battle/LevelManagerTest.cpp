@@ -25,8 +25,12 @@ TEST_F(LevelManagerTest, VictoryNeedsEveryNonGoldenBuilding) {
     Building* neutral = Add({0, 0, 6}, BuildingTeam::NONE, 20);
     Begin();
     int completed = 0, failed = 0;
-    level()->LevelEnded.Add(LevelEndPhase::Observers, "test", [&](const LevelOutcome& o) { if (o.Won()) ++completed; });
-    level()->LevelEnded.Add(LevelEndPhase::Observers, "test", [&](const LevelOutcome& o) { if (!o.Won()) ++failed; });
+    level()->LevelEnded.Add(LevelEndPhase::Observers, "test", [&](const LevelOutcome& o) {
+        if (o.Won()) ++completed;
+    });
+    level()->LevelEnded.Add(LevelEndPhase::Observers, "test", [&](const LevelOutcome& o) {
+        if (!o.Won()) ++failed;
+    });
     CaptureWith(red, Unit(BuildingTeam::BLUE, BuildingType::REGULAR, blue, red));
     EXPECT_EQ(red->team, BuildingTeam::BLUE);
     EXPECT_EQ(completed, 0);  // the neutral building is still to take
@@ -64,7 +68,9 @@ TEST_F(LevelManagerTest, GoldenTowerDoesNotKeepTheLevelAlive) {
     Begin();
     ASSERT_EQ(golden->team, BuildingTeam::BLUE);
     int failed = 0;
-    level()->LevelEnded.Add(LevelEndPhase::Observers, "test", [&](const LevelOutcome& o) { if (!o.Won()) ++failed; });
+    level()->LevelEnded.Add(LevelEndPhase::Observers, "test", [&](const LevelOutcome& o) {
+        if (!o.Won()) ++failed;
+    });
     CaptureWith(blue, Unit(BuildingTeam::RED, BuildingType::REGULAR, red, blue));
     EXPECT_EQ(failed, 1);
     EXPECT_TRUE(level()->CheckDefeat());
@@ -77,7 +83,9 @@ TEST_F(LevelManagerTest, GoldenTowerDoesNotCountForVictory) {
     Building* red = Add({6, 0, 0}, BuildingTeam::RED, 20);
     Begin();
     int completed = 0;
-    level()->LevelEnded.Add(LevelEndPhase::Observers, "test", [&](const LevelOutcome& o) { if (o.Won()) ++completed; });
+    level()->LevelEnded.Add(LevelEndPhase::Observers, "test", [&](const LevelOutcome& o) {
+        if (o.Won()) ++completed;
+    });
     CaptureWith(red, Unit(BuildingTeam::BLUE, BuildingType::REGULAR, blue, red));
     EXPECT_EQ(completed, 1);
 }
@@ -125,8 +133,12 @@ TEST_F(LevelManagerTest, CapturesAfterTheEndAreNotJudged) {
     Building* red = Add({6, 0, 0}, BuildingTeam::RED, 20);
     Begin();
     int completed = 0, failed = 0, captured = 0;
-    level()->LevelEnded.Add(LevelEndPhase::Observers, "test", [&](const LevelOutcome& o) { if (o.Won()) ++completed; });
-    level()->LevelEnded.Add(LevelEndPhase::Observers, "test", [&](const LevelOutcome& o) { if (!o.Won()) ++failed; });
+    level()->LevelEnded.Add(LevelEndPhase::Observers, "test", [&](const LevelOutcome& o) {
+        if (o.Won()) ++completed;
+    });
+    level()->LevelEnded.Add(LevelEndPhase::Observers, "test", [&](const LevelOutcome& o) {
+        if (!o.Won()) ++failed;
+    });
     level()->BuildingCaptured.Add([&](Building*, BuildingTeam, Building*) { ++captured; });
     CaptureWith(red, Unit(BuildingTeam::BLUE, BuildingType::REGULAR, blue, red));
     // Late enemy units still land and capture, but the level is over: no defeat follows the win.
@@ -146,10 +158,17 @@ struct StarsCase {
 
 TEST(LevelStarsTest, StarsFromTimeAndLosses) {
     RemoteConfigLoader::Reset();
-    const StarsCase cases[] = {{50, 0, 3},  {200, 2, 1}, {500, 2, 0}, {100, 1, 3},
-                               {100, 2, 2}, {419, 0, 2}, {60, 5, 2},
+    const StarsCase cases[] = {{50, 0, 3},
+                               {200, 2, 1},
+                               {500, 2, 0},
+                               {100, 1, 3},
+                               {100, 2, 2},
+                               {419, 0, 2},
+                               {60, 5, 2},
                                // a time star needs strictly less than its limit
-                               {420, 5, 0}, {180, 5, 1}, {59.99f, 5, 3}};
+                               {420, 5, 0},
+                               {180, 5, 1},
+                               {59.99f, 5, 3}};
     for (const auto& c : cases)
         EXPECT_EQ(LevelManager::CalculateStars(c.time, c.lost), c.stars)
             << c.time << "s, " << c.lost << " lost";
@@ -363,7 +382,7 @@ TEST_F(LevelManagerTest, StartFloorsGrowThePlayersBuildingsOneFloorAtATime) {
         RemoteConfigLoader::Set(inc);
         Building* blue = Add({0, 0, 0}, BuildingTeam::BLUE, 20);
         Building* red = Add({6, 0, 0}, BuildingTeam::RED, 20);
-        level()->context.startFloorsAmount = amount;
+        level()->context.startFloors = amount;
         Begin();
         level()->OnPlayPressed(false);
         level()->SetAllBuildingsCanUpdate(false);

@@ -100,7 +100,14 @@ protected:
                        act = dir_ / "actions.json";
         fs::remove(ui);
         fs::remove(events);
-        std::ofstream(act) << actions;
+        // A returning player starts at home, and every level leads home again: play from there, first and
+        // after the level (the second tap waits from 5 s on for the home to come back).
+        const std::string play = R"({"t": 0, "op": "tap", "button": "main.play", "wait": true},
+                                    {"t": 5, "op": "tap", "button": "main.play", "wait": true})";
+        const size_t open = actions.find('[');
+        const bool none = actions.find_first_not_of(" \n[]", 0) == std::string::npos;
+        std::ofstream(act) << actions.substr(0, open + 1) << play
+                           << (none ? "]" : ", " + actions.substr(open + 1));
         const std::string cmd = "'" + kSim + "' --ui --lang en " + args + " --prefs-dir '" +
                                 (dir_ / "prefs").string() + "' --tuning '" + (dir_ / "tuning.json").string() +
                                 "' --actions '" + act.string() + "' --ui-out '" + ui.string() +
@@ -118,9 +125,9 @@ protected:
     fs::path dir_;
 };
 
-// Level 5, won by the autoplay at about 20 s: the streak (tuned 100, 110, 125, 150 %) grows by one with
-// the win and gives the bonus; the forward button (the claim) is pressed `after` seconds into the meter's
-// swing: at 0.33 s the needle is at an end (x2), at 0.70 s in the middle (x5), at 0.80 s in between.
+// Level 5, won by the autoplay at about 22 s (after the home): the streak (tuned 100, 110, 125, 150 %) grows
+// by one with the win and gives the bonus; the forward button (the claim) is pressed `after` seconds into the
+// meter's swing: at 0.33 s the needle is at an end (x2), at 0.70 s in the middle (x5), at 0.80 s in between.
 TEST_F(ResultScreensSim, AWinPaysTheStreakBonusAndTheMeterMultipliesIt) {
     struct Case {
         int streakBefore;
@@ -132,7 +139,7 @@ TEST_F(ResultScreensSim, AWinPaysTheStreakBonusAndTheMeterMultipliesIt) {
         SCOPED_TRACE(testing::Message()
                      << "streak " << c.streakBefore << ", claim after " << c.after << " s");
         Save({{"CurrentLevel", 5}, {"CurrentWinStreak", c.streakBefore}, {"Coins", 100}});
-        const SimOutput r = Sim("--autoplay --seconds 32",
+        const SimOutput r = Sim("--autoplay --seconds 45",
                                 R"([{"t": 0, "op": "forward", "after": )" + std::to_string(c.after) + "}]");
         ASSERT_EQ(r.code, 0);
         ASSERT_EQ(r.Find("levelComplete").size(), 1u);
@@ -199,8 +206,8 @@ TEST_F(ResultScreensSim, AFailedClaimVideoPaysNothingMoreAndLeadsOn) {
     EXPECT_EQ((*counter.back())["state"]["shown"].AsInt(), 100 + total) << "the counter shows the balance";
 }
 
-// Level 5 lost by a player who does nothing (at about 107 s), with a streak of 2 (125 % and four floors).
-// Each button does what it says, and a video that fails or is not there changes nothing.
+// Level 5 lost by a player who does nothing (at about 110 s, after the home), with a streak of 2 (125 % and
+// four floors). Each button does what it says, and a video that fails or is not there changes nothing.
 TEST_F(ResultScreensSim, ADefeatOffersRetryKeepStreakAndSkip) {
     struct Case {
         const char* what;
@@ -223,7 +230,7 @@ TEST_F(ResultScreensSim, ADefeatOffersRetryKeepStreakAndSkip) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Save({{"CurrentLevel", 5}, {"CurrentWinStreak", 2}});
-        const SimOutput r = Sim("--seconds 112 --videos " + c.videos, c.actions);
+        const SimOutput r = Sim("--seconds 124 --videos " + c.videos, c.actions);
         ASSERT_EQ(r.code, 0);
         ASSERT_EQ(r.Find("levelFailed").size(), 1u);
         ASSERT_EQ(r.Find("screenShown", "GameOverUi").size(), 1u);

@@ -58,6 +58,7 @@ TEST_F(UiTextTest, MeasuresRichTextWithFixedMetrics) {
         {"<size=2em>x", 20, 0, {20, 48}},
         {"<color=#ff0000>red</color> <color=blue>blue</color>", 40, 0, {150, 48}},
         {"5<sprite=0>", 40, 0, {20 + 38 + 3.2f, 48}},
+        {"5<sprite=0/>", 40, 0, {20 + 38 + 3.2f, 48}},  // the self-closing form
         {"<sprite name=crown>", 40, 0, {47.5f + 3.2f, 48}},
         {"a\n\nb", 40, 0, {20, 144}},
         {"日本語", 40, 0, {120, 48}},

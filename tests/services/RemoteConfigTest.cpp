@@ -338,7 +338,9 @@ TEST_F(RemoteConfigTest, ShippedTuningNamesOnlyRealFields) {
     EXPECT_TRUE(RemoteConfigLoader::Get<PowerUpsConfig>().IsEnabled);
     EXPECT_TRUE(RemoteConfigLoader::Get<WinStreakConfig>().IsEnabled);
     EXPECT_TRUE(RemoteConfigLoader::Get<RemoteConfigSettings>().fakeMultiplayer);
-    EXPECT_FALSE(RemoteConfigLoader::Get<RemoteConfigSettings>().StoryMode);
+    // The campaign opens on the world map, with stars and sections.
+    EXPECT_TRUE(RemoteConfigLoader::Get<RemoteConfigSettings>().StoryMode);
+    EXPECT_TRUE(RemoteConfigLoader::Get<ProgressionStarsConfig>().enabled);
 }
 
 TEST(ProgressionStarsConfigTest, SectionsAndPricesWithTheDefaults) {

@@ -99,8 +99,10 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
         } else if (a == "--windowed") {
             if (!value(v) || !ParseSize(v, o.windowWidth, o.windowHeight))
                 return fail("--windowed needs WxH, e.g. 540x960");
+            o.windowModeGiven = true;
         } else if (a == "--fullscreen") {
             o.fullscreen = true;
+            o.windowModeGiven = true;
         } else if (a == "--data-dir") {
             if (!value(o.dataDir)) return fail("--data-dir needs a folder");
         } else if (a == "--msaa") {

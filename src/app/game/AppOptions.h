@@ -17,6 +17,7 @@ struct AppOptions {
     int windowWidth = 540;  // --windowed WxH (portrait 9:16 by default)
     int windowHeight = 960;
     bool fullscreen = false;  // --fullscreen
+    bool windowModeGiven = false;  // --windowed or --fullscreen was given (else the saved window mode)
     std::string dataDir;      // --data-dir DIR: where saved progress is kept
     int msaa = 4;             // --msaa N: multisample count (0 or 1: off)
     bool msaaGiven = false;   // --msaa was given (else software GL runs without multisampling)

@@ -29,6 +29,9 @@
 #include "services/Tuning.h"
 #include "ui/GameUi.h"
 
+#include "ui/MainMenuUi.h"
+#include "ui/SettingsUi.h"
+
 namespace lf {
 namespace {
 
@@ -131,8 +134,12 @@ bool DesktopGame::StartWorld(std::string* error) {
             Log::Warning("Progress cannot be saved for now");
         }
         Tamber::Initialize();
+        // The language chosen in the settings, unless --lang chose one for this run.
+        if (options_.lang.empty()) SettingsUi::ApplySavedLanguage();
         GameFlowScenes::Register();
         GameUi::Install();
+        SettingsUi::Desktop().setFullscreen = [this](bool on) { fullscreenRequest_ = on; };
+        SettingsUi::Desktop().isFullscreen = [this] { return fullscreen_; };
         GameObject* audioObject = GameObject::Create("AudioManager");
         audioObject->AddComponent<AudioManager>();
         GameObject::DontDestroyOnLoad(audioObject);
@@ -160,6 +167,24 @@ void DesktopGame::InstallNotifications() {
     focusListener_ = Input::OnFocus().Add([](bool focused) {
         if (focused) NotificationManager::OnApplicationResumed();
     });
+}
+
+bool DesktopGame::SavedFullscreen() const {
+    return SettingsUi::SavedFullscreen();
+}
+
+std::optional<bool> DesktopGame::TakeFullscreenRequest() {
+    std::optional<bool> r = fullscreenRequest_;
+    fullscreenRequest_.reset();
+    return r;
+}
+
+bool DesktopGame::MainMenuShown() const {
+    GameUi* ui = GameUi::Instance();
+    if (!ui) return false;
+    for (BaseScreenUi* s : ui->Screens())
+        if (s->ScreenClass() == std::string_view(MainMenuUi::kScreenClass) && s->isShown()) return true;
+    return false;
 }
 
 void DesktopGame::RestartLevel() {
@@ -292,6 +317,7 @@ void DesktopGame::Shutdown() {
         started_ = false;
     }
     session_.reset();
+    SettingsUi::Desktop() = {};
     Audio::SetBackend(nullptr);
     audio_.reset();
     renderer_.reset();

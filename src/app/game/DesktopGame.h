@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/game/AppOptions.h"
@@ -44,6 +45,13 @@ public:
     bool QuitRequested() const { return quitRequested_; }
     // What the renderer drew in the last frame (null before Init).
     const RenderStats* renderStats() const;
+    // The settings' window mode: the saved choice, a change asked for since the last call, and the
+    // window's state after the program applied it.
+    bool SavedFullscreen() const;
+    std::optional<bool> TakeFullscreenRequest();
+    void SetFullscreenState(bool fullscreen) { fullscreen_ = fullscreen; }
+    // The main menu is on screen (the cold-start figure).
+    bool MainMenuShown() const;
 
 private:
     bool StartWorld(std::string* error);
@@ -65,6 +73,8 @@ private:
     bool restartRequested_ = false;
     bool overlay_ = false;
     bool started_ = false;
+    bool fullscreen_ = false;
+    std::optional<bool> fullscreenRequest_;
     std::deque<double> frameTimes_;
     double simMs_ = 0;
     int stepsLastFrame_ = 0;

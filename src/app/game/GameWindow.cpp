@@ -39,6 +39,16 @@ GameWindow::~GameWindow() {
     Destroy();
 }
 
+void GameWindow::SetFullscreen(bool fullscreen) {
+    if (!window_) return;
+    SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    RefreshSize();
+}
+
+bool GameWindow::IsFullscreen() const {
+    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
 bool GameWindow::Create(const AppOptions& o, std::string* error) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         if (error) *error = std::string("SDL could not start: ") + SDL_GetError();

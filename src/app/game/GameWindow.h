@@ -35,6 +35,9 @@ public:
     // Blocks until an event arrives or timeoutMs passes (used while minimised).
     void WaitEvent(int timeoutMs);
     void Swap();
+    // Full screen on the window's display, or back to a window.
+    void SetFullscreen(bool fullscreen);
+    bool IsFullscreen() const;
 
     // Checks without a person: mouse events replayed from a script (lines "SECONDS down|move|up X Y",
     // real seconds after the window opened, window points from the top-left; or "SECONDS key F6") go

@@ -57,6 +57,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lumenfall: %s\n", error.c_str());
         return 1;
     }
+    // The window mode saved in the settings, unless the command line chose one.
+    if (!options->windowModeGiven && game.SavedFullscreen()) window.SetFullscreen(true);
+    game.SetFullscreenState(window.IsFullscreen());
+    bool menuShownLogged = false;
 
     const auto framePeriod = std::chrono::microseconds(1000000 / std::max(30, window.refreshRate()));
     auto last = Clock::now();
@@ -67,6 +71,10 @@ int main(int argc, char** argv) {
         if (events.toggleOverlay) game.ToggleOverlay();
         if (events.skipLevel) game.RestartLevel();
         if (events.forceResult) game.ForceResult(events.forceResult > 0);
+        if (std::optional<bool> full = game.TakeFullscreenRequest()) {
+            window.SetFullscreen(*full);
+            game.SetFullscreenState(window.IsFullscreen());
+        }
 
         // Minimised: nothing moves, no time passes for the game.
         game.SetPaused(events.minimised);
@@ -93,6 +101,11 @@ int main(int argc, char** argv) {
             // Cold start: from the program's start to the first frame on screen (atlas, fonts, sounds loaded).
             firstFrameShown = true;
             lf::Log::Infof("First frame drawn {:.0f} ms after start",
+                           std::chrono::duration<double, std::milli>(Clock::now() - programStart).count());
+        }
+        if (!menuShownLogged && game.MainMenuShown()) {
+            menuShownLogged = true;
+            lf::Log::Infof("Main menu on screen {:.0f} ms after start",
                            std::chrono::duration<double, std::milli>(Clock::now() - programStart).count());
         }
 

@@ -42,6 +42,11 @@
 namespace lf {
 
 namespace {
+// The main menu's play button: the campaign presses it whenever the game waits at home.
+constexpr const char* kHomePlay = "main.play";
+}  // namespace
+
+namespace {
 
 std::optional<std::string> ReadText(const std::string& path, std::string* error) {
     std::ifstream in(path, std::ios::binary);
@@ -121,7 +126,7 @@ struct Run {
     LevelScene scene;
     int levelNumber = 0;
     std::string levelName;
-    std::string result;  // "", "won", "lost"
+    std::string result;           // "", "won", "lost"
     bool onResultScreen = false;  // the result is in; the level counts as finished when its screen goes
     SimWaitingTaps forward;
     double resultTime = 0;
@@ -306,6 +311,9 @@ int PlayCampaign(const SimOptions& opts, Json& state, std::vector<std::string>& 
     while (run.finished < count) {
         SimReleaseTaps();
         if (run.onResultScreen) run.forward.Step(run.Now(), [&run](Json e) { run.Record(std::move(e)); });
+        // Between levels the game waits at home (the world map and the main menu): play on from there.
+        if (!run.onResultScreen && !run.scene.levelManager.Get() && SimTappable(kHomePlay))
+            SimTap(kHomePlay, [&run](Json e) { run.Record(std::move(e)); });
         Engine::Get().Tick(opts.dt);
         ++run.frames;
         if (!configured && GameManager::Instance()) configured = true;

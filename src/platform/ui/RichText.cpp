@@ -122,6 +122,8 @@ void ParseRichText(std::string_view text, std::vector<TextRun>& runs) {
             size_t close = text.find('>', i);
             if (close != std::string_view::npos) {
                 std::string_view tag = text.substr(i + 1, close - i - 1);
+                // An icon may close itself: "<sprite=0/>" is "<sprite=0>".
+                if (tag.size() > 1 && tag.back() == '/' && tag.substr(0, 6) == "sprite") tag.remove_suffix(1);
                 size_t eq = tag.find('=');
                 std::string_view name = tag.substr(0, eq);
                 std::string_view value = eq == std::string_view::npos ? "" : Unquote(tag.substr(eq + 1));
