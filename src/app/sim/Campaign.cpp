@@ -32,7 +32,7 @@
 #include "services/PrefsKeys.h"
 #include "services/Tuning.h"
 
-#include "ai/AutoplayPlayer.h"
+#include "ai/HumanPacedPlayer.h"
 
 namespace lf {
 
@@ -145,7 +145,9 @@ struct Run {
         playing = false;
         nextAction = 0;
         framesAtStart = frames;
-        if (opts.autoplay) GameObject::Create("Autoplay")->AddComponent<AutoplayPlayer>();
+        if (opts.autoplay)  // a human-paced player makes other draws on every level
+            AddAutoplayPlayer(GameObject::Create("Autoplay"), opts.autoplayModel,
+                              opts.seed + 7919 * levelNumber);
         LevelManager* lm = scene.levelManager.Get();
         if (!lm) return;
         lm->BuildingCaptured.Add([this](Building* b, BuildingTeam oldTeam, Building* from) {

@@ -42,7 +42,7 @@
 #include "services/tuning/GoldenTowerConfig.h"
 
 #include "ai/BattleDifficulty.h"
-#include "ai/AutoplayPlayer.h"
+#include "ai/HumanPacedPlayer.h"
 
 namespace lf {
 
@@ -467,7 +467,7 @@ bool SimSession::Begin(const SimOptions& opts, const SimLevelSource& level, std:
     request.createBots = !opts.noBots;
     s.scene = BuildLevelScene(request);
     s.scene.levelManager->requireGameManager = false;
-    if (opts.autoplay) GameObject::Create("Autoplay")->AddComponent<AutoplayPlayer>();
+    if (opts.autoplay) AddAutoplayPlayer(GameObject::Create("Autoplay"), opts.autoplayModel, opts.seed);
     s.Subscribe();
     return true;
 }
