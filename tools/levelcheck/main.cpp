@@ -532,6 +532,15 @@ int main(int argc, char** argv) {
 
     if (!markdown.empty()) {
         std::ofstream out(markdown, std::ios::binary);
+        // The shipped tuning says from which level on the golden tower stands.
+        int firstGoldenLevel = 1;
+        lf::JsonError err;
+        if (auto golden = lf::Json::ParseFile((dataDir / "DefaultJsons" / "GoldenTowerConfig.json").string(), &err)) {
+            std::set<int> excluded;
+            for (const lf::Json& n : (*golden)["GoldenTowerConfig"]["ExcludedLevels"].Items())
+                excluded.insert(static_cast<int>(n.AsInt()));
+            while (excluded.count(firstGoldenLevel)) ++firstGoldenLevel;
+        }
         std::string names;
         for (lf::AutoplayModel m : models)
             names += std::string(names.empty() ? "" : ", ") + lf::AutoplayModelName(m);
@@ -544,7 +553,8 @@ int main(int argc, char** argv) {
             << "start, with clumsy drags and no cuts in the first 20 s (both sometimes take the second-best\n"
             << "move; `src/ai/HumanPacedPlayer.h`). A document that several catalogues list is played once\n"
             << "per mode and shown once, under its first catalogue. Campaign levels are played at their\n"
-            << "level number (the golden tower stands from level 5 on), battle and daily levels in their "
+            << "level number (the golden tower stands from level " << firstGoldenLevel
+            << " on), battle and daily levels in their "
                "own\n"
             << "mode."
             << (variation ? " \"Shuffled win rate\": the same level replayed past the end of the catalogue,\n"
