@@ -213,13 +213,26 @@ std::string TargetReport(const std::vector<Row>& rows, const std::vector<lf::Aut
         out += "- the regular player's mean win rate per block of ten campaign levels (%): " + blocks + "\n";
     }
     if (int c = column(lf::AutoplayModel::EXPERT); c >= 0) {
+        line(levels(c, 0, last, 0.8).empty(), "the expert wins each campaign level at least 80 % of the time",
+             levels(c, 0, last, 0.8).empty() ? "" : "below: " + levels(c, 0, last, 0.8));
+        // The other shipped levels, once each (a campaign level listed elsewhere is played at another level
+        // number there, and past that catalogue's end its owners are shuffled).
+        std::set<std::string> seen;
         std::string below;
-        for (const Row& r : rows)
-            if (r.stats[c].WinRate() + 1e-9 < 0.8 && r.stats[c].runs > 0)
-                below += fmt::format("{}{} at {:.0f} %", below.empty() ? "" : ", ", r.entry.level,
-                                     100 * r.stats[c].WinRate());
-        line(below.empty(), "the expert wins every shipped level at least 80 % of the time",
-             below.empty() ? "" : "below: " + below);
+        for (const Row& r : rows) {
+            if (r.stats[c].runs == 0 || r.stats[c].WinRate() + 1e-9 >= 0.8) continue;
+            const bool inCampaign = std::find(campaign.begin(), campaign.end(), &r) != campaign.end();
+            if (inCampaign) continue;
+            const std::string what =
+                fmt::format("{} at {:.0f} %{}", r.entry.level, 100 * r.stats[c].WinRate(),
+                            r.entry.mode == lf::EGameMode::CAMPAIGN
+                                ? fmt::format(" (as level {} of {})", r.entry.levelNumber, r.entry.catalogue)
+                                : "");
+            if (seen.insert(r.entry.level + "/" + std::to_string(static_cast<int>(r.entry.mode))).second)
+                below += (below.empty() ? "" : ", ") + what;
+        }
+        out += "- other shipped levels the expert wins less than 80 % of the time: " +
+               (below.empty() ? std::string("none") : below) + "\n";
     }
     return out + "\n";
 }
@@ -464,7 +477,10 @@ int main(int argc, char** argv) {
     }
 
     // The table, on standard output and optionally as markdown. Per model: win rate and median length.
-    const size_t first = 0;  // the model whose captures and shuffled win rate are shown
+    // The model whose captures and shuffled win rate are shown: the expert's when it plays.
+    size_t first = 0;
+    for (size_t m = 0; m < models.size(); ++m)
+        if (models[m] == lf::AutoplayModel::EXPERT) first = m;
     std::string table = "| # | catalogue | list | level | mode | buildings | opponents |";
     std::string rule = "|---|---|---|---|---|---|---|";
     for (lf::AutoplayModel m : models) {
@@ -535,7 +551,8 @@ int main(int argc, char** argv) {
         // The shipped tuning says from which level on the golden tower stands.
         int firstGoldenLevel = 1;
         lf::JsonError err;
-        if (auto golden = lf::Json::ParseFile((dataDir / "DefaultJsons" / "GoldenTowerConfig.json").string(), &err)) {
+        if (auto golden =
+                lf::Json::ParseFile((dataDir / "DefaultJsons" / "GoldenTowerConfig.json").string(), &err)) {
             std::set<int> excluded;
             for (const lf::Json& n : (*golden)["GoldenTowerConfig"]["ExcludedLevels"].Items())
                 excluded.insert(static_cast<int>(n.AsInt()));

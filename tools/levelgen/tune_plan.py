@@ -5,13 +5,14 @@ player's win rate (all but sure up to level 15, then down to 60 % at level 100),
 90 % or more on levels 1-10 and 80 % on 11-20 and the expert at 85 % or more everywhere; battle and daily
 levels by the expert's (about 90 %). Writes tools/levelgen/<set>_plan.json; `levelgen --plan` then writes
 the level files from the plan alone, so this script is only needed to re-tune.
-Usage: [JOBS=6] [SEEDS=24] [ONLY=3,17] tune_plan.py BUILD_DIR [campaign|battle|daily ...]
+Usage: [JOBS=6] [SEEDS=24] [BAND=0.08] [ONLY=3,17] tune_plan.py BUILD_DIR [campaign|battle|daily ...]
 A level of the current plan that still fits is kept, so re-tuning changes few files (FRESH=1 tunes every
 level again, for changed knobs; ONLY tunes only those levels of the set)."""
 import json, multiprocessing, os, subprocess, sys, tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SEEDS = int(os.environ.get("SEEDS", "24"))
+BAND = float(os.environ.get("BAND", "0.08"))  # how far the regular player's win rate may be from the curve
 
 
 # What each of the first campaign levels teaches, in order; later levels combine them.
@@ -63,14 +64,14 @@ def campaign_knobs(i, h):
                  walls=int(r in (1, 4, 7)), flying=2 * (r == 4), mystery=2 * (r in (3, 8)),
                  opponents=1 + (r in (5, 9)), symmetry="point" if r in (2, 6) else "none", minSpecial=1)
     elif i <= 60:
-        opp = 1 + (r in (3, 6, 9)) + (i > 40 and r == 9)
+        opp = 1 + (r in (3, 6, 9) and i <= 50) + (40 < i <= 50 and r == 9)
         k.update(opponents=opp, types=[0, 1, 2, 3], neutrals=5 + (i > 35) + (opp > 1), minSpecial=2,
                  walls=(r in (1, 4, 7)) + (i > 45 and r == 7), flying=2 * (r == 4), mystery=2 * (r in (2, 8)),
                  size="medium" if i <= 40 else "large",
                  symmetry=["none", "point", "mirror"][r % 3] if opp == 1 else ("mirror" if r % 2 else "none"),
                  openingMoves=(r == 5) * (1 + (i > 40)))
     else:
-        opp = [1, 2, 1, 3, 1, 2, 1, 3, 2, 1][r]
+        opp = [1, 1, 1, 2, 1, 1, 1, 3, 1, 1][r]
         k.update(opponents=opp, types=[0, 1, 2, 3], neutrals=6 + (opp > 1) + (i > 80), minSpecial=2,
                  walls=1 + (r % 3 == 0), flying=2 * (r in (2, 7)), mystery=2 * (r in (4, 9)), size="large",
                  symmetry=["none", "point", "mirror"][r % 3] if opp == 1 else ("mirror" if r % 2 else "none"),
@@ -115,6 +116,24 @@ def daily_knobs(i, h):
     return k
 
 
+def lesson_fairness(path):
+    """How much nearer the player's first tower than the nearest opponent tower the neutral towers of
+    interest stand (the special ones, or every neutral when none is special), in world units: the
+    smallest margin over those towers."""
+    with open(path) as f:
+        doc = json.load(f)
+    pos = [(p["x"], p["z"]) for p in doc["buildings_pos"]]
+    b = doc["buildings"]
+    dist = lambda i, j: ((pos[i][0] - pos[j][0]) ** 2 + (pos[i][1] - pos[j][1]) ** 2) ** 0.5
+    player = [i for i, x in enumerate(b) if x["team"] == 1]
+    enemy = [i for i, x in enumerate(b) if x["team"] >= 2]
+    neutral = [i for i, x in enumerate(b) if x["team"] == 0]
+    special = [i for i in neutral if b[i]["type"] != 0 or b[i]["isMystery"] or b[i]["isFlying"]] or neutral
+    if not player or not enemy or not special:
+        return 0.0
+    return min(min(dist(e, i) for e in enemy) - min(dist(p, i) for p in player) for i in special)
+
+
 def regular_target(n):
     """The regular player's wanted win rate on campaign level n: all but sure through level 15, then down
     in a straight line to 60 % at level 100."""
@@ -124,7 +143,7 @@ def regular_target(n):
 def campaign_ok(n, rates):
     """Whether measured win rates {model: rate} put campaign level n where it belongs."""
     t = regular_target(n)
-    if not t - 0.08 <= rates["regular"] <= min(1.0, t + 0.08):
+    if not t - BAND <= rates["regular"] <= min(1.0, t + BAND):
         return False
     if "newcomer" in rates:
         floor = 0.91 if n <= 10 else 0.8 if n <= 20 else 0.0
@@ -180,7 +199,7 @@ def judge(build, name, n, cands):
         return got, {f: r for f, r in got.items() if ok(n, r)}
     got = measure(build, list(cands), mode, number(n), ["regular"])
     t = regular_target(n)
-    close = [f for f, r in got.items() if t - 0.08 <= r["regular"] <= min(1.0, t + 0.08)]
+    close = [f for f, r in got.items() if t - BAND <= r["regular"] <= min(1.0, t + BAND)]
     fits = {}
     if close:
         others = ["newcomer", "expert"] if n <= 20 else ["expert"]
@@ -210,18 +229,25 @@ def tune_one(args):
     best = None
     for attempt in range(14):
         cands = {}
-        for s in range(6):
+        for s in range(10 if name == "campaign" and n in LESSONS else 6):
             k = dict(knobs(n, h), seed=n * 100 + attempt * 10 + s)
             path = generate(build, tmp, name, n, k)
             if path:
                 cands[path] = k
         got, fits = judge(build, name, n, cands)
+        if fits and name == "campaign" and n in LESSONS:
+            # A lesson level shows its new thing to the player first: the map whose towers of interest
+            # stand nearest the player, compared with the opponents.
+            f = max(fits, key=lesson_fairness)
+            return n, cands[f], f"{name} {n}: {fits[f]} h={h} fairness {lesson_fairness(f):.1f}"
         if fits:
             f = min(fits, key=lambda f: dist(n, fits[f]))
             return n, cands[f], f"{name} {n}: {fits[f]} h={h}"
         for f, r in got.items():
-            if best is None or dist(n, r) < best[0]:
-                best = (dist(n, r), cands[f], r)
+            # A level the expert loses too often is never preferred to one it wins.
+            d = dist(n, r) + (1.0 if r.get("expert", 0.0) < 0.85 else 0.0)
+            if best is None or d < best[0]:
+                best = (d, cands[f], r)
         rates = [r[steer] for r in got.values()]
         t = regular_target(n) if name == "campaign" else 0.9
         if rates and min(rates) > t:
