@@ -32,8 +32,8 @@ const char* SimUsage() {
     return R"(usage: lumenfall-sim --level FILE [--seconds T] [--dt D] [--seed N] [--mode campaign|battle|daily]
                      [--level-number N] [--tuning FILE] [--actions FILE] [--no-bots]
                      [--continue-after-end] [--state-out FILE] [--events-out FILE]
-                     [--prefs-dir DIR] [--campaign N] [--autoplay [MODEL]] [--tournament N] [--battle-difficulty V]
-                     [--ui] [--lang CODE] [--now YYYY-MM-DDTHH:MM:SS] [--ui-out FILE]
+                     [--prefs-dir DIR] [--campaign N] [--autoplay [MODEL]] [--tournament N]
+                     [--battle-difficulty V] [--ui] [--lang CODE] [--now YYYY-MM-DDTHH:MM:SS] [--ui-out FILE]
 
 Runs a level file headless with the game's own code at a fixed step; the same inputs give the same bytes.
   --seconds T          longest simulated time (300); the run also stops when the level is won or lost,
