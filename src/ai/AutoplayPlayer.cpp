@@ -6,6 +6,7 @@
 
 #include "battle/Building.h"
 #include "battle/LevelManager.h"
+#include "platform/Time.h"
 
 namespace lf {
 
@@ -106,6 +107,7 @@ Routine AutoplayPlayer::ILoop() {
             LevelManager* level = LevelManager::Instance();
             return level && level->IsPlayStarted();
         });
+    startTime_ = Time::time();
     co_await Wait(startDelay);
     for (;;) {
         LevelManager* level = LevelManager::Instance();
@@ -222,9 +224,103 @@ bool AutoplayPlayer::TryRetarget(const std::vector<Building*>& own) {
     return false;
 }
 
+std::vector<AutoplayMove> RankAutoplayMoves(BuildingTeam team) {
+    std::vector<AutoplayMove> moves;
+    LevelManager* level = LevelManager::Instance();
+    if (!level) return moves;
+    std::vector<Building*> own;
+    for (const auto& r : level->buildings())
+        if (Building* b = r.Get(); b && b->team == team && !b->Frozen()) own.push_back(b);
+    if (own.empty()) return moves;
+    using Kind = AutoplayMove::Kind;
+
+    // Defence: the same building the autoplay player would help, its helpers nearest (and fullest) first.
+    Building* weakest = nullptr;
+    float soonest = kThreatHorizon;
+    for (Building* d : own) {
+        const float t = TimeToFall(d);
+        if (t < soonest) soonest = t, weakest = d;
+    }
+    if (weakest) {
+        std::vector<std::pair<float, Building*>> helpers;
+        for (Building* s : own) {
+            if (s == weakest || !s->CanConnectToMoreBuildings() || s->IsConnectedTo(weakest) || s->IsGolden())
+                continue;
+            if (TimeToFall(s) < kThreatHorizon * 1.5f) continue;
+            const auto& reach = s->GetBuildingsInReach();
+            if (std::none_of(reach.begin(), reach.end(),
+                             [&](const Ref<Building>& r) { return r.Get() == weakest; }))
+                continue;
+            helpers.emplace_back(Distance(s, weakest) - 0.05f * static_cast<float>(s->Score()), s);
+        }
+        std::stable_sort(helpers.begin(), helpers.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& h : helpers) moves.push_back({Kind::LINK, h.second, weakest});
+        if (weakest->ConnectionCount() > 0) {
+            const Pressure p = PressureOn(weakest);
+            if (p.attack - p.support < weakest->GetGrowthTickRate())
+                if (Building* target = weakest->connectedBuildings.front().Get())
+                    moves.push_back({Kind::CUT, weakest, target});
+        }
+    }
+
+    // Attacks (and the golden tower's and the back rows' feeds), by their value.
+    std::vector<std::pair<float, AutoplayMove>> attacks;
+    for (Building* s : own) {
+        if (!s->CanConnectToMoreBuildings()) continue;
+        if (!s->IsGolden() && TimeToFall(s) < kThreatHorizon) continue;
+        for (const auto& r : s->GetBuildingsInReach()) {
+            Building* t = r.Get();
+            if (!t || s->IsConnectedTo(t)) continue;
+            float score = 0;
+            if (s->IsGolden()) {
+                if (t->team == team) score = 0.05f + (IsFront(t) ? 0.05f : 0.f);
+            } else if (t->team != team) {
+                score = AttackScore(s, t, team, false);
+                for (const auto& c : s->connectedBuildings)
+                    if (Building* cur = c.Get();
+                        cur && cur->team != team && score < 2.f * AttackScore(s, cur, team, true))
+                        score = 0;
+            } else if (IsFront(t) && !IsFront(s) && !t->IsGolden()) {
+                score = 0.02f / (1.f + Distance(s, t) / kUnitSpeed);
+            }
+            if (score > 0) attacks.push_back({score, {Kind::LINK, s, t}});
+        }
+    }
+    std::stable_sort(attacks.begin(), attacks.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& a : attacks) moves.push_back(a.second);
+
+    // Cuts of links that feed an own building needing nothing, or a stalled attack.
+    for (Building* s : own) {
+        if (s->IsGolden() || s->ConnectionCount() == 0) continue;
+        float bestNew = 0;
+        for (const auto& r : s->GetBuildingsInReach())
+            if (Building* t = r.Get(); t && t->team != team && !s->IsConnectedTo(t))
+                bestNew = std::max(bestNew, AttackScore(s, t, team, false));
+        if (bestNew <= 0) continue;
+        Building* worst = nullptr;
+        float worstScore = std::numeric_limits<float>::infinity();
+        for (const auto& r : s->connectedBuildings) {
+            Building* t = r.Get();
+            if (!t) continue;
+            const float score = t->team == team ? (TimeToFall(t) < kThreatHorizon ? bestNew : 0.f)
+                                                : AttackScore(s, t, team, true);
+            if (score < worstScore) worstScore = score, worst = t;
+        }
+        if (worst && worstScore * kRetargetAdvantage < bestNew) moves.push_back({Kind::CUT, s, worst});
+    }
+    return moves;
+}
+
+void AutoplayPlayer::NoteMove() {
+    if (firstMoveTime < 0) firstMoveTime = Time::time() - startTime_;
+}
+
 bool AutoplayPlayer::Connect(Building* from, Building* to) {
     if (from->AttemptConnectTo(to)) {
         ++linksMade;
+        NoteMove();
         return true;
     }
     ++linksRefused;
@@ -232,6 +328,14 @@ bool AutoplayPlayer::Connect(Building* from, Building* to) {
 }
 
 bool AutoplayPlayer::Cut(Building* from, Building* to) {
+    bool any = false;
+    const bool gone = SwipeAcrossLink(team, from, to, &any);
+    if (any) ++cutsMade, NoteMove();
+    return gone;
+}
+
+bool SwipeAcrossLink(BuildingTeam team, Building* from, Building* to, bool* anyCut) {
+    if (anyCut) *anyCut = false;
     LevelManager* level = LevelManager::Instance();
     if (!level) return false;
     const Vector2 a(from->position().x, from->position().z);
@@ -247,7 +351,7 @@ bool AutoplayPlayer::Cut(Building* from, Building* to) {
     bool any = false;
     for (const auto& r : level->buildings())
         if (Building* own = r.Get(); own && own->team == team) any = own->AttemptCut(s0, s1) || any;
-    if (any) ++cutsMade;
+    if (anyCut) *anyCut = any;
     return any && !from->IsConnectedTo(to);
 }
 

@@ -123,6 +123,27 @@ TEST_F(BotSim, TheAutoplayPlayerWinsAnEvenLevel) {
     EXPECT_GT(linked, 0) << "the player's side plays through its own links";
 }
 
+// --autoplay MODEL: "expert" is the plain --autoplay byte for byte; a human-paced model replays by seed;
+// a word that names no model is not taken for one.
+TEST_F(BotSim, AutoplayModelsThroughTheSimulator) {
+    const std::string level = "--level '" + kEven + "' --seconds 120 ";
+    auto bytes = [&](const std::string& args) {
+        const fs::path state = dir_ / "model_state.json", events = dir_ / "model_events.jsonl";
+        Run r = Sim(level + args + " --state-out '" + state.string() + "' --events-out '" + events.string() + "'",
+                    false);
+        EXPECT_EQ(r.code, 0) << args;
+        const std::string out = ReadFile(state) + ReadFile(events);
+        EXPECT_NE(out.find("\"event\":\"linked\""), std::string::npos) << args;
+        return out;
+    };
+    EXPECT_EQ(bytes("--autoplay expert"), bytes("--autoplay"));
+    const std::string newcomer = bytes("--autoplay newcomer --seed 4");
+    EXPECT_EQ(newcomer, bytes("--autoplay newcomer --seed 4"));
+    EXPECT_NE(newcomer, bytes("--autoplay --seed 4"));
+    EXPECT_NE(newcomer, bytes("--autoplay regular --seed 4"));
+    EXPECT_EQ(Sim(level + "--autoplay novice", false).code, 2);
+}
+
 // The deep brain with the hardest config is a stronger opponent than the campaign's base brain.
 TEST_F(BotSim, TheRuthlessDeepBotIsHarderThanTheBaseBot) {
     auto winRate = [&](const std::string& mode) {

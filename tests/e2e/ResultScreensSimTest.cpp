@@ -206,7 +206,7 @@ TEST_F(ResultScreensSim, AFailedClaimVideoPaysNothingMoreAndLeadsOn) {
     EXPECT_EQ((*counter.back())["state"]["shown"].AsInt(), 100 + total) << "the counter shows the balance";
 }
 
-// Level 5 lost by a player who does nothing (at about 110 s, after the home), with a streak of 2 (125 % and
+// Level 5 lost by a player who does nothing (at about 152 s, after the home), with a streak of 2 (125 % and
 // four floors). Each button does what it says, and a video that fails or is not there changes nothing.
 TEST_F(ResultScreensSim, ADefeatOffersRetryKeepStreakAndSkip) {
     struct Case {
@@ -230,7 +230,7 @@ TEST_F(ResultScreensSim, ADefeatOffersRetryKeepStreakAndSkip) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Save({{"CurrentLevel", 5}, {"CurrentWinStreak", 2}});
-        const SimOutput r = Sim("--seconds 124 --videos " + c.videos, c.actions);
+        const SimOutput r = Sim("--seconds 170 --videos " + c.videos, c.actions);
         ASSERT_EQ(r.code, 0);
         ASSERT_EQ(r.Find("levelFailed").size(), 1u);
         ASSERT_EQ(r.Find("screenShown", "GameOverUi").size(), 1u);
@@ -273,7 +273,7 @@ TEST_F(ResultScreensSim, RestartingALevelGivesUpTheStreak) {
 
 TEST_F(ResultScreensSim, WithoutVideosOnlyRetryIsOffered) {
     Save({{"CurrentLevel", 5}, {"CurrentWinStreak", 2}});
-    const SimOutput r = Sim("--seconds 110 --videos none", "[]");
+    const SimOutput r = Sim("--seconds 170 --videos none", "[]");
     ASSERT_EQ(r.code, 0);
     const Json* over = r.Screen("GameOverUi");
     ASSERT_NE(over, nullptr);

@@ -224,6 +224,25 @@ TEST_F(GlScreenshotTest, FixtureLevelShowsTeamsLinksAndWalkingUnits) {
     EXPECT_LT(changed, kW * kH / 4) << "the camera and the map stay put";
 }
 
+// Moment 0 is the first frame with the level built: every building is there and shows its team's colour,
+// not an empty field before the loader has run.
+TEST_F(GlScreenshotTest, MomentZeroShowsTheBuiltLevel) {
+    ShotRequest req;
+    req.levelFile = std::string(LF_TEST_FIXTURES) + "/render/battle.json";
+    req.width = kW;
+    req.height = kH;
+    ShotResult shot;
+    ASSERT_TRUE(RenderLevelMoments(req, {0.0}, shot)) << shot.error;
+    ASSERT_EQ(shot.buildings.size(), 1u);
+    ASSERT_EQ(shot.buildings[0].size(), 4u);
+    for (const auto& b : shot.buildings[0]) {
+        SCOPED_TRACE("building " + std::to_string(b.id));
+        int x = 0, y = 0;
+        ASSERT_TRUE(Project(shot.viewProjection[0], {b.x, b.height * 0.5f, b.z}, kW, kH, x, y));
+        EXPECT_GT(CountHue(shot.images[0], x, y, 5, TeamHue(b.team)), 25);
+    }
+}
+
 }  // namespace
 }  // namespace lf
 

@@ -3,6 +3,9 @@
 // modes need.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "levels/LevelCohortCategory.h"
 #include "levels/LevelJsonCategory.h"
 #include "levels/LevelLayout.h"
@@ -20,9 +23,13 @@ TEST(ShippedLevels, DraftCataloguesLoadWithTheGamesLoader) {
         EXPECT_GE((*category)->GetLevelCount(), 35) << field;
         EXPECT_FALSE((*category)->_battleModeLevelDatas.empty()) << field;
     }
-    EXPECT_EQ(cohorts->controlLevelCategory->GetLevelCount(), 60);
+    EXPECT_EQ(cohorts->controlLevelCategory->GetLevelCount(), 100);
     EXPECT_EQ(cohorts->controlLevelCategory->_battleModeLevelDatas.size(), 20u);
     EXPECT_EQ(cohorts->new100LevelsCategory->GetLevelCount(), 100);
+    // A hundred levels, not fewer levels listed twice.
+    std::set<std::string> names;
+    for (const auto& doc : cohorts->new100LevelsCategory->LevelDatasReorder()) names.insert(doc->Name());
+    EXPECT_EQ(names.size(), 100u);
 
     auto daily = LevelJsonCategory::LoadFile("catalogues/daily.json");
     ASSERT_TRUE(daily);

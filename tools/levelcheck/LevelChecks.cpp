@@ -193,7 +193,8 @@ std::vector<LevelIssue> CheckLevelInEngine(const std::string& text, const std::s
 }
 
 LevelPlayStats PlayLevel(const std::string& text, const std::string& file, EGameMode mode, int levelNumber,
-                         int seeds, double seconds, const LevelCohortCategory* catalogues) {
+                         int seeds, double seconds, const LevelCohortCategory* catalogues,
+                         AutoplayModel model) {
     if (catalogues) GameManager::SetCohortCategoryOverride([catalogues] { return catalogues; });
     struct Restore {
         bool active;
@@ -206,6 +207,7 @@ LevelPlayStats PlayLevel(const std::string& text, const std::string& file, EGame
     for (int seed = 1; seed <= seeds; ++seed) {
         SimOptions opts;
         opts.autoplay = true;
+        opts.autoplayModel = model;
         opts.mode = mode;
         opts.levelNumber = levelNumber;
         opts.seed = seed;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/AutoplayModel.h"
 #include "levels/LevelLayout.h"
 #include "util/GameTypes.h"
 
@@ -40,7 +41,7 @@ std::vector<LevelIssue> CheckLevelText(const std::string& text, const std::strin
 // shipped tuning enables it ("golden-tower").
 std::vector<LevelIssue> CheckLevelInEngine(const std::string& text, const std::string& file);
 
-// Autoplay runs of one level.
+// Autoplay runs of one level, one per seed 1..seeds, by one player model.
 struct LevelPlayStats {
     int runs = 0, wins = 0, losses = 0, unfinished = 0;
     double medianTime = 0;      // simulated seconds, over every run
@@ -51,7 +52,8 @@ struct LevelPlayStats {
 // `catalogues` are the game flow's catalogues during the runs (null: the shipped ones); they matter because
 // a level with isVariationPossible is shuffled when its level number is beyond the catalogue's count.
 LevelPlayStats PlayLevel(const std::string& text, const std::string& file, EGameMode mode, int levelNumber,
-                         int seeds, double seconds, const LevelCohortCategory* catalogues = nullptr);
+                         int seeds, double seconds, const LevelCohortCategory* catalogues = nullptr,
+                         AutoplayModel model = AutoplayModel::EXPERT);
 
 // True when the player, doing nothing at all, still owns a building after `seconds` (onboarding level).
 bool SurvivesIdle(const std::string& text, const std::string& file, double seconds, int seed);

@@ -30,6 +30,15 @@ struct ScreenSizeScope {
     ~ScreenSizeScope() { Camera::SetScreenSize(saved); }
 };
 
+// Frames the simulator may take to build a level and start play (it needs three).
+constexpr int kMaxBuildFrames = 30;
+
+// Every building of the level is registered and play has started.
+bool LevelBuilt() {
+    LevelManager* lm = LevelManager::Instance();
+    return lm && !lm->buildings().empty() && lm->IsPlayStarted();
+}
+
 bool ReadFile(const std::string& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -75,6 +84,10 @@ bool RenderLevelMoments(const ShotRequest& req, const std::vector<double>& momen
 
         SimSession session;
         if (!session.Begin(SessionOptions(req), {text, req.levelFile}, &problem)) return fail(3, problem);
+        // The level is built and play starts a few frames in: a moment before that (0 among them) is
+        // drawn on the first frame with the level built, so the picture never shows an empty field.
+        for (int f = 0; f < kMaxBuildFrames && !LevelBuilt() && session.Problem().empty(); ++f)
+            session.Step();
         for (double at : moments) {
             while (session.Time() + 1e-9 < at) session.Step();
             ScreenSizeScope size(req.width, req.height);
@@ -204,6 +217,7 @@ int RunFrameBenchmark(const AppOptions& o) {
         std::fprintf(stderr, "lumenfall: %s\n", problem.c_str());
         return 3;
     }
+    for (int f = 0; f < kMaxBuildFrames && !LevelBuilt() && session.Problem().empty(); ++f) session.Step();
     while (session.Time() + 1e-9 < o.at) session.Step();
 
     std::vector<double> frame, sim, render, build;

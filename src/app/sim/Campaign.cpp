@@ -37,7 +37,7 @@
 #include "ui/GameUi.h"
 #include "ui/ResultScreens.h"
 
-#include "ai/AutoplayPlayer.h"
+#include "ai/HumanPacedPlayer.h"
 
 namespace lf {
 
@@ -157,7 +157,9 @@ struct Run {
         playing = false;
         nextAction = 0;
         framesAtStart = frames;
-        if (opts.autoplay) GameObject::Create("Autoplay")->AddComponent<AutoplayPlayer>();
+        if (opts.autoplay)  // a human-paced player makes other draws on every level
+            AddAutoplayPlayer(GameObject::Create("Autoplay"), opts.autoplayModel,
+                              opts.seed + 7919 * levelNumber);
         LevelManager* lm = scene.levelManager.Get();
         if (!lm) return;
         lm->BuildingCaptured.Add([this](Building* b, BuildingTeam oldTeam, Building* from) {

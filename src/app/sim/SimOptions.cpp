@@ -41,8 +41,8 @@ const char* SimUsage() {
     return R"(usage: lumenfall-sim --level FILE [--seconds T] [--dt D] [--seed N] [--mode campaign|battle|daily]
                      [--level-number N] [--tuning FILE] [--actions FILE] [--no-bots]
                      [--continue-after-end] [--state-out FILE] [--events-out FILE]
-                     [--prefs-dir DIR] [--campaign N] [--autoplay] [--tournament N] [--battle-difficulty V]
-                     [--ui] [--lang CODE] [--now YYYY-MM-DDTHH:MM:SS] [--ui-out FILE]
+                     [--prefs-dir DIR] [--campaign N] [--autoplay [MODEL]] [--tournament N]
+                     [--battle-difficulty V] [--ui] [--lang CODE] [--now YYYY-MM-DDTHH:MM:SS] [--ui-out FILE]
                      [--videos complete|fail|none]
 
 Runs a level file headless with the game's own code at a fixed step; the same inputs give the same bytes.
@@ -71,7 +71,10 @@ Runs a level file headless with the game's own code at a fixed step; the same in
   --prefs-dir DIR      keep the saved data there (in memory by default)
   --campaign N         play N campaign levels through the game flow (a catalogue entry that cannot be
                        played is exit 3)
-  --autoplay           the player's side is played by the computer
+  --autoplay [MODEL]   the player's side is played by the computer: expert (the default: acts at once,
+                       twice a second), regular (a practised person, about a move a second) or newcomer
+                       (a first-time player: slow to start, a move every 2-3 s, clumsy drags, no early
+                       cuts); the human-paced models draw from their own generator, seeded by --seed
   --tournament N       N seeded matches of the level, autoplay against the bots
   --battle-difficulty V  the battle difficulty the bots are chosen with
   --ui                 start as the desktop game starts (boot scenes, the flow's first screen or level)
@@ -115,6 +118,7 @@ std::optional<SimOptions> ParseSimOptions(const std::vector<std::string>& args, 
             o.continueAfterEnd = true;
         } else if (a == "--autoplay") {
             o.autoplay = true;
+            if (i + 1 < args.size() && ParseAutoplayModel(args[i + 1], o.autoplayModel)) ++i;
         } else if (a == "--ui") {
             o.ui = true;
         } else if (a == "--lang") {

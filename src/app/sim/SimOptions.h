@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Tamber.h"
+#include "ai/AutoplayModel.h"
 #include "util/GameTypes.h"
 
 namespace lf {
@@ -27,7 +28,8 @@ struct SimOptions {
     // Flags whose runs other parts of the program carry out.
     std::string prefsDir;                   // --prefs-dir DIR: PreferenceStore folder (else in memory)
     std::optional<int> campaign;            // --campaign N: play N campaign levels through the game flow
-    bool autoplay = false;                  // --autoplay: the player's side is played by the computer
+    bool autoplay = false;                  // --autoplay [MODEL]: the player's side is played by the computer
+    AutoplayModel autoplayModel = AutoplayModel::EXPERT;  // MODEL: expert (the default), regular or newcomer
     std::optional<int> tournament;          // --tournament N
     std::optional<float> battleDifficulty;  // --battle-difficulty V
 

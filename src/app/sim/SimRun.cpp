@@ -47,6 +47,7 @@
 
 #include "ai/AutoplayPlayer.h"
 #include "ai/BattleDifficulty.h"
+#include "ai/HumanPacedPlayer.h"
 
 namespace lf {
 
@@ -545,7 +546,7 @@ bool SimSession::Begin(const SimOptions& opts, const SimLevelSource& level, std:
     request.createBots = !opts.noBots;
     s.scene = BuildLevelScene(request);
     s.scene.levelManager->requireGameManager = false;
-    if (opts.autoplay) GameObject::Create("Autoplay")->AddComponent<AutoplayPlayer>();
+    if (opts.autoplay) AddAutoplayPlayer(GameObject::Create("Autoplay"), opts.autoplayModel, opts.seed);
     s.Subscribe();
     return true;
 }

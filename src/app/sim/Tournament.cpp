@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "ai/AutoplayPlayer.h"
+#include "ai/HumanPacedPlayer.h"
 #include "ai/BattleDifficulty.h"
 #include "ai/Bot.h"
 #include "ai/BotManager.h"
@@ -97,8 +97,8 @@ bool PlayMatch(const SimOptions& opts, const SimLevelSource& level, Match& match
         // The player's side: the simulator adds the autoplay player with --autoplay; make sure it is there.
         if (lm && !autoplayChecked) {
             autoplayChecked = true;
-            if (!GameObject::FindObjectOfType<AutoplayPlayer>())
-                GameObject::Create("Autoplay")->AddComponent<AutoplayPlayer>();
+            if (!HasAutoplayPlayer())
+                AddAutoplayPlayer(GameObject::Create("Autoplay"), opts.autoplayModel, opts.seed);
         }
         session.Step();
         // A level the loader refuses shows only once its scene has started.
