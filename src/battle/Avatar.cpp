@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "battle/BattleClock.h"
 #include "battle/Building.h"
 #include "battle/LevelManager.h"
 #include "battle/MaterialsManager.h"
@@ -14,7 +15,7 @@
 #include "platform/ObjectPool.h"
 #include "platform/Random.h"
 #include "platform/Time.h"
-#include "battle/BattleClock.h"
+#include "platform/Transform.h"
 #include "services/AudioManager.h"
 #include "services/Tuning.h"
 #include "services/tuning/MultiplyArmyConfig.h"
@@ -23,73 +24,322 @@ namespace lf {
 
 // ---- lanes ---------------------------------------------------------------------------------------------
 
+namespace {
+constexpr float kReach = Avatar::kDuelRadius + Avatar::kColliderRadius;
+// Distances along a lane and across it come from different sums of the same coordinates: the window
+// of buckets a check looks at is this much wider than the reach, so rounding never leaves one out.
+constexpr float kWindowSlack = 0.01f;
+constexpr uint32_t kNone = ~uint32_t(0);
+
+size_t TeamIndex(BuildingTeam t) {
+    const auto i = static_cast<size_t>(t);
+    return i < 5 ? i : 0;
+}
+}  // namespace
+
 size_t AvatarLanes::KeyHash::operator()(const Key& k) const {
-    const auto a = reinterpret_cast<uintptr_t>(k.from);
-    const auto b = reinterpret_cast<uintptr_t>(k.to);
-    return std::hash<uintptr_t>()(a * 31u + (b ^ (b >> 7)));
+    const uint64_t a = (uint64_t(k.from.slot) << 32) ^ k.from.generation;
+    const uint64_t b = (uint64_t(k.to.slot) << 32) ^ k.to.generation;
+    return std::hash<uint64_t>()(a * 0x9E3779B97F4A7C15ull ^ (b + (b << 6) + (b >> 2)));
 }
 
 AvatarLanes& AvatarLanes::Get() {
     return Engine::Get().Service<AvatarLanes>();
 }
 
-AvatarLanes::~AvatarLanes() {
-    // Units that outlive the lanes (engine teardown) must not reach back into them.
-    for (auto& [key, lane] : lanes_)
-        for (Avatar* a : lane->units) {
-            a->_lane = nullptr;
-            a->_laneIndex = -1;
+AvatarLanes::AvatarLanes() : engine_(&Engine::Get()) {
+    current_ = this;
+    engine_->AddUpdateBatch(this);
+    // Lanes between buildings of a scene that was left are dropped with it.
+    sceneListener_ = engine_->OnSceneLoaded.Add([this](const std::string&) {
+        for (auto it = lanes_.begin(); it != lanes_.end();) {
+            Lane& l = *it->second;
+            if (l.units.empty() && !l.fromRef && !l.toRef && (!l.opposite || l.opposite->units.empty())) {
+                if (l.opposite) l.opposite->opposite = nullptr;
+                it = lanes_.erase(it);
+            } else {
+                ++it;
+            }
         }
+    });
+}
+
+AvatarLanes::~AvatarLanes() {
+    // Units that outlive the batch (engine teardown) must not reach back into it.
+    for (Avatar* a : units_)
+        if (a) a->_lanes = nullptr, a->_slot = kNone;
+    engine_->RemoveUpdateBatch(this);
     if (current_ == this) current_ = nullptr;
 }
 
-AvatarLanes::Lane& AvatarLanes::At(const Building* from, const Building* to) {
-    auto& slot = lanes_[Key{from, to}];
-    if (!slot) {
-        slot = std::make_unique<Lane>();
-        slot->from = from;
-        slot->to = to;
+uint32_t AvatarLanes::Register(Avatar* a) {
+    const auto slot = static_cast<uint32_t>(units_.size());
+    units_.push_back(a);
+    transforms_.push_back(&a->transform());
+    order_.push_back(engine_->TakeUpdateOrder());
+    flags_.push_back(0);
+    team_.push_back(BuildingTeam::NONE);
+    x_.push_back(0), y_.push_back(0), z_.push_back(0), height_.push_back(0);
+    timer_.push_back(0);
+    lane_.push_back(nullptr);
+    laneIndex_.push_back(kNone);
+    bucket_.push_back(kNone);
+    bucketIndex_.push_back(kNone);
+    return slot;
+}
+
+void AvatarLanes::Unregister(uint32_t slot) {
+    Leave(slot);
+    units_[slot] = nullptr;
+    transforms_[slot] = nullptr;
+    flags_[slot] = 0;
+    holes_ = true;
+}
+
+void AvatarLanes::Compact() {
+    // Keeps the update order: the survivors slide down, their units learn their new slots.
+    size_t keep = 0;
+    for (size_t i = 0; i < units_.size(); ++i) {
+        if (!units_[i]) continue;
+        if (keep != i) {
+            units_[keep] = units_[i];
+            transforms_[keep] = transforms_[i];
+            order_[keep] = order_[i];
+            flags_[keep] = flags_[i];
+            team_[keep] = team_[i];
+            x_[keep] = x_[i], y_[keep] = y_[i], z_[keep] = z_[i], height_[keep] = height_[i];
+            timer_[keep] = timer_[i];
+            lane_[keep] = lane_[i];
+            laneIndex_[keep] = laneIndex_[i];
+            bucket_[keep] = bucket_[i];
+            bucketIndex_[keep] = bucketIndex_[i];
+            const auto slot = static_cast<uint32_t>(keep);
+            units_[keep]->_slot = slot;
+            if (Lane* l = lane_[keep]) {
+                l->units[laneIndex_[keep]] = slot;
+                l->buckets[bucket_[keep]][bucketIndex_[keep]] = slot;
+            }
+        }
+        ++keep;
     }
-    return *slot;
+    for (auto* v : {&x_, &y_, &z_, &height_, &timer_}) v->resize(keep);
+    units_.resize(keep), transforms_.resize(keep), order_.resize(keep), flags_.resize(keep);
+    team_.resize(keep), lane_.resize(keep), laneIndex_.resize(keep), bucket_.resize(keep);
+    bucketIndex_.resize(keep);
+    holes_ = false;
+}
+
+AvatarLanes::Lane& AvatarLanes::At(Building* from, Building* to) {
+    auto& slot = lanes_[Key{from->Id(), to->Id()}];
+    if (slot) return *slot;
+    // Both directions at once: each holds the other.
+    auto make = [](Building* a, Building* b) {
+        auto lane = std::make_unique<Lane>();
+        lane->from = a;
+        lane->to = b;
+        lane->fromRef = a;
+        lane->toRef = b;
+        const Vector3 pa = a->position(), pb = b->position();
+        const float dx = pb.x - pa.x, dz = pb.z - pa.z;
+        const float length = std::sqrt(dx * dx + dz * dz);
+        lane->originX = pa.x;
+        lane->originZ = pa.z;
+        if (length > 1e-6f) lane->axisX = dx / length, lane->axisZ = dz / length;
+        // Units start scattered up to a unit and a half around the sender and stop before the target.
+        lane->start = -2.0f;
+        const auto count = static_cast<size_t>(std::ceil((length + 4.0f) / kBucketWidth)) + 1;
+        lane->buckets.resize(count);
+        return lane;
+    };
+    slot = make(from, to);
+    Lane* lane = slot.get();
+    auto& back = lanes_[Key{to->Id(), from->Id()}];
+    if (!back) back = make(to, from);
+    lane->opposite = back.get();
+    back->opposite = lane;
+    return *lane;
 }
 
 const AvatarLanes::Lane* AvatarLanes::Find(const Building* from, const Building* to) const {
-    auto it = lanes_.find(Key{from, to});
+    if (!from || !to) return nullptr;
+    auto it = lanes_.find(Key{from->Id(), to->Id()});
     return it == lanes_.end() ? nullptr : it->second.get();
 }
 
-void AvatarLanes::Enter(Avatar* a, const Building* from, const Building* to) {
-    Leave(a);
+uint32_t AvatarLanes::BucketOf(const Lane& lane, float x, float z) const {
+    const float s = (x - lane.originX) * lane.axisX + (z - lane.originZ) * lane.axisZ;
+    const float b = std::floor((s - lane.start) / kBucketWidth);
+    const auto last = static_cast<float>(lane.buckets.size() - 1);
+    // Written so that a NaN lands in the first bucket too.
+    return static_cast<uint32_t>(b > 0 ? (b < last ? b : last) : 0);
+}
+
+void AvatarLanes::Enter(uint32_t slot, Building* from, Building* to, const Vector3& pos) {
+    Leave(slot);
     Lane& lane = At(from, to);
-    a->_lane = &lane;
-    a->_laneIndex = static_cast<int>(lane.units.size());
-    lane.units.push_back(a);
-    lane.teams.push_back(a->team_);
-    lane.positions.push_back(a->transform().position());
+    const BuildingTeam team = units_[slot]->team_;
+    lane_[slot] = &lane;
+    laneIndex_[slot] = static_cast<uint32_t>(lane.units.size());
+    lane.units.push_back(slot);
+    ++lane.teamCount[TeamIndex(team)];
+    team_[slot] = team;
+    x_[slot] = pos.x, y_[slot] = pos.y, z_[slot] = pos.z;
+    height_[slot] = pos.y;
+    const uint32_t b = BucketOf(lane, pos.x, pos.z);
+    bucket_[slot] = b;
+    bucketIndex_[slot] = static_cast<uint32_t>(lane.buckets[b].size());
+    lane.buckets[b].push_back(slot);
     ++live_;
 }
 
-void AvatarLanes::SetPosition(Avatar* a, const Vector3& p) {
-    if (auto* lane = static_cast<Lane*>(a->_lane)) lane->positions[static_cast<size_t>(a->_laneIndex)] = p;
+void AvatarLanes::Record(uint32_t slot, const Vector3& pos) {
+    Lane* lane = lane_[slot];
+    if (!lane) return;
+    x_[slot] = pos.x, y_[slot] = pos.y, z_[slot] = pos.z;
+    const uint32_t b = BucketOf(*lane, pos.x, pos.z);
+    const uint32_t old = bucket_[slot];
+    if (b == old) return;
+    auto& from = lane->buckets[old];
+    const uint32_t i = bucketIndex_[slot];
+    const uint32_t moved = from.back();
+    from[i] = moved;
+    bucketIndex_[moved] = i;
+    from.pop_back();
+    bucket_[slot] = b;
+    bucketIndex_[slot] = static_cast<uint32_t>(lane->buckets[b].size());
+    lane->buckets[b].push_back(slot);
 }
 
-void AvatarLanes::Leave(Avatar* a) {
-    auto* lane = static_cast<Lane*>(a->_lane);
-    if (!lane || a->_laneIndex < 0) return;
-    // Swap-remove keeps leaving O(1); the order of the rest only decides which of two equally close
-    // opponents is met first.
-    const auto i = static_cast<size_t>(a->_laneIndex);
-    Avatar* last = lane->units.back();
+void AvatarLanes::Leave(uint32_t slot) {
+    Lane* lane = lane_[slot];
+    if (!lane) return;
+    // Swap-remove keeps leaving O(1); the entry order of the rest decides which of two opponents in
+    // reach is met first.
+    const uint32_t i = laneIndex_[slot];
+    const uint32_t last = lane->units.back();
     lane->units[i] = last;
-    lane->teams[i] = lane->teams.back();
-    lane->positions[i] = lane->positions.back();
-    last->_laneIndex = static_cast<int>(i);
+    laneIndex_[last] = i;
     lane->units.pop_back();
-    lane->teams.pop_back();
-    lane->positions.pop_back();
-    a->_lane = nullptr;
-    a->_laneIndex = -1;
+    --lane->teamCount[TeamIndex(team_[slot])];
+    auto& bucket = lane->buckets[bucket_[slot]];
+    const uint32_t bi = bucketIndex_[slot];
+    const uint32_t moved = bucket.back();
+    bucket[bi] = moved;
+    bucketIndex_[moved] = bi;
+    bucket.pop_back();
+    lane_[slot] = nullptr;
+    laneIndex_[slot] = bucket_[slot] = bucketIndex_[slot] = kNone;
     --live_;
+}
+
+void AvatarLanes::Refresh(Lane& lane) {
+    lane.epoch = epoch_;
+    const Building* to = lane.toRef.Get();
+    lane.toAlive = to != nullptr;
+    lane.fromAlive = lane.fromRef.IsAlive();
+    if (to) lane.goal = to->position();
+}
+
+Avatar* AvatarLanes::FindOpponent(const Lane* lane, BuildingTeam team, const Vector3& p) const {
+    if (!lane || lane->units.empty()) return nullptr;
+    // A lane of this unit's team alone holds nobody to fight.
+    if (lane->teamCount[TeamIndex(team)] == lane->units.size()) return nullptr;
+    const float reach2 = kReach * kReach;
+    const float s = (p.x - lane->originX) * lane->axisX + (p.z - lane->originZ) * lane->axisZ;
+    const float window = kReach + kWindowSlack;
+    const auto last = static_cast<float>(lane->buckets.size() - 1);
+    auto bucketAt = [&](float d) {
+        const float b = std::floor((d - lane->start) / kBucketWidth);
+        return static_cast<uint32_t>(b > 0 ? (b < last ? b : last) : 0);
+    };
+    const uint32_t lo = bucketAt(s - window), hi = bucketAt(s + window);
+    uint32_t best = kNone, bestSlot = kNone;
+    for (uint32_t b = lo; b <= hi; ++b)
+        for (uint32_t other : lane->buckets[b]) {
+            if (team_[other] == team) continue;
+            const float dx = x_[other] - p.x, dy = y_[other] - p.y, dz = z_[other] - p.z;
+            if (dx * dx + dy * dy + dz * dz > reach2) continue;
+            if (laneIndex_[other] < best) best = laneIndex_[other], bestSlot = other;
+        }
+    return bestSlot == kNone ? nullptr : units_[bestSlot];
+}
+
+uint64_t AvatarLanes::BeginUpdate() {
+    if (holes_) Compact();
+    cursor_ = 0;
+    ++epoch_;
+    return order_.empty() ? kNoOrder : order_.front();
+}
+
+void AvatarLanes::WalkStep(uint32_t k) {
+    // The unit's own step for a walking unit, on the batch's arrays: the same arithmetic in the same
+    // order, so it lands on exactly the same floats.
+    Lane& lane = *lane_[k];
+    Avatar* a = units_[k];
+    const float speed = BattleClock::GameSpeed();
+    const float dt = Time::deltaTime();
+    Vector3 pos(x_[k], height_[k], z_[k]);
+    const Vector3& goal = lane.goal;
+    float dx = goal.x - pos.x, dz = goal.z - pos.z;
+    float d = std::sqrt(dx * dx + dz * dz);
+    const float step = Avatar::kSpeed * speed * dt;
+    if (d <= step) {
+        pos.x = goal.x, pos.z = goal.z;
+        d = 0;
+    } else if (d > 0) {
+        const float k2 = step / d;
+        pos.x += dx * k2, pos.z += dz * k2;
+        d -= step;
+    }
+    Transform* t = transforms_[k];
+    if (!t->parent())
+        t->SetLocalPosition(pos);
+    else
+        t->SetPosition(pos);
+    Record(k, pos);
+    const Building* target = lane.to;
+    if (target->team != team_[k] && target->Immortal) {
+        if (d < Avatar::kImmortalKillDistance) {
+            a->Kill();
+            ++epoch_;
+            return;
+        }
+    } else if (d <= Avatar::kArriveWalking) {
+        a->Arrive();
+        ++epoch_;
+        return;
+    }
+    timer_[k] += dt * speed;
+    if (timer_[k] >= Avatar::kDuelInterval) {
+        timer_[k] = 0;
+        if (!lane.fromAlive) return;
+        if (Avatar* other = FindOpponent(lane.opposite, a->team_, pos)) {
+            a->Duel(other);
+            ++epoch_;
+        }
+    }
+}
+
+uint64_t AvatarLanes::UpdateUntil(uint64_t limit) {
+    constexpr uint8_t kRuns = kStarted | kEnabled | kAlive;
+    // By index, sizes read afresh: a unit's arrival or death may spawn units (appended) or reach any
+    // part of the game.
+    for (; cursor_ < order_.size() && order_[cursor_] < limit; ++cursor_) {
+        const auto k = static_cast<uint32_t>(cursor_);
+        const uint8_t f = flags_[k];
+        if ((f & (kRuns | kLanding)) != kRuns) continue;
+        Lane* lane = lane_[k];
+        if (lane && !(f & kFlying)) {
+            if (lane->epoch != epoch_) Refresh(*lane);
+            if (lane->toAlive) {
+                WalkStep(k);
+                continue;
+            }
+        }
+        units_[k]->Step();
+        ++epoch_;
+    }
+    return cursor_ < order_.size() ? order_[cursor_] : kNoOrder;
 }
 
 // ---- unit ----------------------------------------------------------------------------------------------
@@ -98,25 +348,62 @@ float Avatar::UnitValue() {
     return 1.0f / static_cast<float>(RemoteConfigLoader::Get<MultiplyArmyConfig>().SafeMultiplier());
 }
 
+Avatar::~Avatar() {
+    if (_lanes) _lanes->Unregister(_slot);
+}
+
+void Avatar::Attached() {
+    // The slot's update order is taken now, where an Update of this component would be listed.
+    _lanes = &AvatarLanes::Get();
+    _slot = _lanes->Register(this);
+}
+
+void Avatar::Start() {
+    if (_lanes) _lanes->SetFlag(_slot, AvatarLanes::kStarted, true);
+}
+
+void Avatar::OnEnable() {
+    if (_lanes) _lanes->SetFlag(_slot, AvatarLanes::kEnabled, true);
+}
+
+float Avatar::collisionCheckTimer() const {
+    return _lanes ? _lanes->timer_[_slot] : 0.0f;
+}
+
+void Avatar::SetAlive(bool v) {
+    alive = v;
+    if (_lanes) _lanes->SetFlag(_slot, AvatarLanes::kAlive, v);
+}
+
+void Avatar::SetLanding(bool v) {
+    landing = v;
+    if (_lanes) _lanes->SetFlag(_slot, AvatarLanes::kLanding, v);
+}
+
+void Avatar::SetFlying(bool v) {
+    flying = v;
+    if (_lanes) _lanes->SetFlag(_slot, AvatarLanes::kFlying, v);
+}
+
 void Avatar::EnterLane() {
     Building* from = fromBuilding.Get();
     Building* to = targetBuilding.Get();
-    if (from && to && alive && gameObject().activeInHierarchy())
-        AvatarLanes::Get().Enter(this, from, to);
+    if (from && to && alive && gameObject().activeInHierarchy() && _lanes)
+        _lanes->Enter(_slot, from, to, transform().position());
     else
         LeaveLane();
 }
 
 void Avatar::LeaveLane() {
-    if (!_lane) return;
-    if (AvatarLanes* lanes = AvatarLanes::Current()) lanes->Leave(this);
+    if (_lanes) _lanes->Leave(_slot);
 }
 
 void Avatar::Init(BuildingTeam newTeam, BuildingType newType, Building* from, Building* to,
                   const AvatarCustomizaion& customizaion) {
     team_ = newTeam;
     type_ = newType;
-    flying = landing = false;
+    SetFlying(false);
+    SetLanding(false);
     _verticalTween.Kill();
     _turnTween.Kill();
     _danceSeq.Kill();
@@ -132,8 +419,8 @@ void Avatar::Init(BuildingTeam newTeam, BuildingType newType, Building* from, Bu
     // player's unit carries it, and only while the level has coins left to collect.
     if (Collider* c = col.Get())
         c->SetEnabled(team_ == BuildingTeam::BLUE && LevelManager::UnitsCollectCoins());
-    collisionCheckTimer = 0;
-    alive = true;
+    if (_lanes) _lanes->timer_[_slot] = 0;
+    SetAlive(true);
     if (Animator* anim = animator.Get()) {
         anim->Play("Run");
         anim->SetFloat("RunCycleOffset", Random::Value());
@@ -185,8 +472,8 @@ void Avatar::Bounce(Building* from, Building* next) {
 }
 
 void Avatar::Fly() {
-    flying = true;
-    landing = false;
+    SetFlying(true);
+    SetLanding(false);
     if (Animator* anim = animator.Get()) anim->Play("Fly");
     _verticalTween.Kill();
     _verticalTween = DOMoveY(transform(), kFlyHeight, 0.25f);
@@ -204,7 +491,7 @@ void Avatar::Land(float height, std::function<void()> callback) {
     const float current = transform().position().y;
     const float duration = std::max(current - height, 0.75f) / 12.0f;
     const float end = height < current ? std::max(0.0f, height - 0.5f) : current;
-    landing = true;
+    SetLanding(true);
     if (GameObject* w = wing.Get()) ObjectPool::Despawn(w);
     wing.Reset();
     _verticalTween.Kill();
@@ -212,13 +499,15 @@ void Avatar::Land(float height, std::function<void()> callback) {
     _verticalTween = DOMoveY(transform(), end, duration).SetEase(Ease::InQuad).OnComplete([self, callback] {
         Avatar* a = self.Get();
         if (!a) return;
-        a->flying = false;
-        a->landing = false;
+        a->SetFlying(false);
+        a->SetLanding(false);
+        // Walking again: the batch takes the height the landing left.
+        if (a->_lanes) a->_lanes->height_[a->_slot] = a->transform().position().y;
         if (callback) callback();
     });
 }
 
-void Avatar::Update() {
+void Avatar::Step() {
     if (!alive || landing) return;
     const float speed = BattleClock::GameSpeed();
     const float dt = Time::deltaTime();
@@ -238,7 +527,7 @@ void Avatar::Update() {
             d -= step;
         }
         t.SetPosition(pos);
-        AvatarLanes::SetPosition(this, pos);
+        if (_lanes) _lanes->Record(_slot, pos);
         if (target->team != team_ && target->Immortal) {
             if (d < kImmortalKillDistance) {
                 Kill();
@@ -249,12 +538,16 @@ void Avatar::Update() {
             return;
         }
     }
+    if (!_lanes) return;
     // Duel checks run on game time: at fast forward units cover more ground per second, and checking
     // by frame time alone would let opposing units slip past each other.
-    collisionCheckTimer += dt * speed;
-    if (collisionCheckTimer >= kDuelInterval) {
-        collisionCheckTimer = 0;
-        DuelCheck();
+    float& timer = _lanes->timer_[_slot];
+    timer += dt * speed;
+    if (timer >= kDuelInterval) {
+        timer = 0;
+        // Heights change through tweens after the batch, so read this unit's own position fresh; the
+        // others' positions are as of their last move, at most a frame old.
+        DuelCheck(transform().position());
     }
 }
 
@@ -274,28 +567,12 @@ void Avatar::Arrive() {
     });
 }
 
-void Avatar::DuelCheck() {
+void Avatar::DuelCheck(const Vector3& p) {
     const Building* from = fromBuilding.Get();
     const Building* to = targetBuilding.Get();
-    if (!from || !to) return;
+    if (!from || !to || !_lanes) return;
     // Units coming the other way walk the lane to -> from.
-    const AvatarLanes::Lane* lane = AvatarLanes::Get().Find(to, from);
-    if (!lane || lane->units.empty()) return;
-    // Heights change through tweens after Update, so read this unit's own position fresh; the others'
-    // positions are as of their last move, at most a frame old.
-    const Vector3 p = transform().position();
-    const float reach = kDuelRadius + kColliderRadius;
-    const float reach2 = reach * reach;
-    const size_t n = lane->units.size();
-    const Vector3* positions = lane->positions.data();
-    const BuildingTeam* teams = lane->teams.data();
-    for (size_t i = 0; i < n; ++i) {
-        if (teams[i] == team_) continue;
-        const float dx = positions[i].x - p.x, dy = positions[i].y - p.y, dz = positions[i].z - p.z;
-        if (dx * dx + dy * dy + dz * dz > reach2) continue;
-        Duel(lane->units[i]);
-        return;
-    }
+    if (Avatar* other = _lanes->FindOpponent(_lanes->Find(to, from), team_, p)) Duel(other);
 }
 
 void Avatar::Duel(Avatar* other) {
@@ -338,7 +615,7 @@ void Avatar::DowngradeType() {
 void Avatar::Kill() {
     if (Collider* c = col.Get()) c->SetEnabled(false);
     const bool wasAlive = alive;
-    alive = false;
+    SetAlive(false);
     LeaveLane();
     if (!wasAlive) return;  // already dying or dancing
     if (gameObject().activeInHierarchy()) Die();
@@ -368,7 +645,7 @@ void Avatar::Die() {
 }
 
 void Avatar::Dance() {
-    alive = false;
+    SetAlive(false);
     LeaveLane();
     if (Animator* anim = animator.Get()) {
         anim->Play("Dance");
@@ -400,6 +677,7 @@ void Avatar::Retire() {
 }
 
 void Avatar::OnDisable() {
+    if (_lanes) _lanes->SetFlag(_slot, AvatarLanes::kEnabled, false);
     LeaveLane();
     _verticalTween.Kill();
     _turnTween.Kill();
