@@ -26,6 +26,14 @@
 
 #include <fmt/format.h>
 
+// Under callgrind (--instr-atstart=no) only the measured frames are counted.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
+
 #include "battle/Avatar.h"
 #include "battle/BattleClock.h"
 #include "battle/Building.h"
@@ -270,10 +278,12 @@ void BM_SteadyCrowd(benchmark::State& state) {
     uint64_t frames = 0;
     const uint64_t allocsBefore = g_allocations.load();
     const auto t0 = std::chrono::steady_clock::now();
+    CALLGRIND_START_INSTRUMENTATION;
     for (auto _ : state) {
         Engine::Get().Tick(kDt);
         ++frames;
     }
+    CALLGRIND_STOP_INSTRUMENTATION;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const uint64_t allocs = g_allocations.load() - allocsBefore;
     const int aliveEnd = AliveUnits();

@@ -5,8 +5,9 @@
 //   build/release/bench/unit_trace > after.txt    (on the new code)
 //   diff before.txt after.txt
 //
-// The fingerprint covers each unit's life, team, type, flight and exact position, each building's
-// team, exact score and links, and the order of the world's units (which decides who updates first).
+// The fingerprint covers each active unit's life, team, type, flight and exact position, each
+// building's team, exact score and links, and the order of the world's units (which decides who
+// updates first).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -97,10 +98,9 @@ void Link(LevelManager& lm, int columns) {
 uint64_t Fingerprint(LevelManager& lm, int& alive) {
     Hash h;
     alive = 0;
-    for (Avatar* a : GameObject::FindObjectsOfType<Avatar>(true)) {
-        const bool active = a->gameObject().activeInHierarchy();
-        h.Add(active);
-        if (!active) continue;
+    // Units in the world's order (the order they were made in, which is their update order); the ones
+    // waiting in the pool are left out, so building them early changes nothing.
+    for (Avatar* a : GameObject::FindObjectsOfType<Avatar>()) {
         alive += a->alive;
         const Vector3 p = a->transform().position();
         h.Add(a->alive), h.Add(a->team()), h.Add(a->type()), h.Add(a->flying), h.Add(a->landing);

@@ -29,7 +29,6 @@ constexpr float kReach = Avatar::kDuelRadius + Avatar::kColliderRadius;
 // Distances along a lane and across it come from different sums of the same coordinates: the window
 // of buckets a check looks at is this much wider than the reach, so rounding never leaves one out.
 constexpr float kWindowSlack = 0.01f;
-constexpr uint32_t kNone = ~uint32_t(0);
 
 size_t TeamIndex(BuildingTeam t) {
     const auto i = static_cast<size_t>(t);
@@ -77,13 +76,8 @@ uint32_t AvatarLanes::Register(Avatar* a) {
     units_.push_back(a);
     transforms_.push_back(&a->transform());
     order_.push_back(engine_->TakeUpdateOrder());
-    flags_.push_back(0);
-    team_.push_back(BuildingTeam::NONE);
-    x_.push_back(0), y_.push_back(0), z_.push_back(0), height_.push_back(0);
-    timer_.push_back(0);
-    lane_.push_back(nullptr);
+    walk_.emplace_back();
     laneIndex_.push_back(kNone);
-    bucket_.push_back(kNone);
     bucketIndex_.push_back(kNone);
     return slot;
 }
@@ -92,7 +86,7 @@ void AvatarLanes::Unregister(uint32_t slot) {
     Leave(slot);
     units_[slot] = nullptr;
     transforms_[slot] = nullptr;
-    flags_[slot] = 0;
+    walk_[slot].flags = 0;
     holes_ = true;
 }
 
@@ -105,27 +99,20 @@ void AvatarLanes::Compact() {
             units_[keep] = units_[i];
             transforms_[keep] = transforms_[i];
             order_[keep] = order_[i];
-            flags_[keep] = flags_[i];
-            team_[keep] = team_[i];
-            x_[keep] = x_[i], y_[keep] = y_[i], z_[keep] = z_[i], height_[keep] = height_[i];
-            timer_[keep] = timer_[i];
-            lane_[keep] = lane_[i];
+            walk_[keep] = walk_[i];
             laneIndex_[keep] = laneIndex_[i];
-            bucket_[keep] = bucket_[i];
             bucketIndex_[keep] = bucketIndex_[i];
             const auto slot = static_cast<uint32_t>(keep);
             units_[keep]->_slot = slot;
-            if (Lane* l = lane_[keep]) {
+            if (Lane* l = walk_[keep].lane) {
                 l->units[laneIndex_[keep]] = slot;
-                l->buckets[bucket_[keep]][bucketIndex_[keep]] = slot;
+                l->buckets[walk_[keep].bucket][bucketIndex_[keep]] = slot;
             }
         }
         ++keep;
     }
-    for (auto* v : {&x_, &y_, &z_, &height_, &timer_}) v->resize(keep);
-    units_.resize(keep), transforms_.resize(keep), order_.resize(keep), flags_.resize(keep);
-    team_.resize(keep), lane_.resize(keep), laneIndex_.resize(keep), bucket_.resize(keep);
-    bucketIndex_.resize(keep);
+    units_.resize(keep), transforms_.resize(keep), order_.resize(keep), walk_.resize(keep);
+    laneIndex_.resize(keep), bucketIndex_.resize(keep);
     holes_ = false;
 }
 
@@ -149,6 +136,7 @@ AvatarLanes::Lane& AvatarLanes::At(Building* from, Building* to) {
         lane->start = -2.0f;
         const auto count = static_cast<size_t>(std::ceil((length + 4.0f) / kBucketWidth)) + 1;
         lane->buckets.resize(count);
+        lane->lastBucket = static_cast<float>(count - 1);
         return lane;
     };
     slot = make(from, to);
@@ -166,52 +154,50 @@ const AvatarLanes::Lane* AvatarLanes::Find(const Building* from, const Building*
     return it == lanes_.end() ? nullptr : it->second.get();
 }
 
-uint32_t AvatarLanes::BucketOf(const Lane& lane, float x, float z) const {
-    const float s = (x - lane.originX) * lane.axisX + (z - lane.originZ) * lane.axisZ;
-    const float b = std::floor((s - lane.start) / kBucketWidth);
-    const auto last = static_cast<float>(lane.buckets.size() - 1);
-    // Written so that a NaN lands in the first bucket too.
-    return static_cast<uint32_t>(b > 0 ? (b < last ? b : last) : 0);
-}
-
 void AvatarLanes::Enter(uint32_t slot, Building* from, Building* to, const Vector3& pos) {
     Leave(slot);
     Lane& lane = At(from, to);
+    Walker& w = walk_[slot];
     const BuildingTeam team = units_[slot]->team_;
-    lane_[slot] = &lane;
+    w.lane = &lane;
     laneIndex_[slot] = static_cast<uint32_t>(lane.units.size());
     lane.units.push_back(slot);
     ++lane.teamCount[TeamIndex(team)];
-    team_[slot] = team;
-    x_[slot] = pos.x, y_[slot] = pos.y, z_[slot] = pos.z;
-    height_[slot] = pos.y;
-    const uint32_t b = BucketOf(lane, pos.x, pos.z);
-    bucket_[slot] = b;
+    w.team = team;
+    w.x = pos.x, w.y = pos.y, w.z = pos.z;
+    w.height = pos.y;
+    SetFlag(slot, kRooted, transforms_[slot]->parent() == nullptr);
+    const uint32_t b = lane.BucketAt(lane.Along(pos.x, pos.z));
+    w.bucket = b;
     bucketIndex_[slot] = static_cast<uint32_t>(lane.buckets[b].size());
     lane.buckets[b].push_back(slot);
     ++live_;
 }
 
-void AvatarLanes::Record(uint32_t slot, const Vector3& pos) {
-    Lane* lane = lane_[slot];
-    if (!lane) return;
-    x_[slot] = pos.x, y_[slot] = pos.y, z_[slot] = pos.z;
-    const uint32_t b = BucketOf(*lane, pos.x, pos.z);
-    const uint32_t old = bucket_[slot];
-    if (b == old) return;
-    auto& from = lane->buckets[old];
+void AvatarLanes::MoveBucket(uint32_t slot, Walker& w, uint32_t b) {
+    Lane& lane = *w.lane;
+    auto& from = lane.buckets[w.bucket];
     const uint32_t i = bucketIndex_[slot];
     const uint32_t moved = from.back();
     from[i] = moved;
     bucketIndex_[moved] = i;
     from.pop_back();
-    bucket_[slot] = b;
-    bucketIndex_[slot] = static_cast<uint32_t>(lane->buckets[b].size());
-    lane->buckets[b].push_back(slot);
+    w.bucket = b;
+    bucketIndex_[slot] = static_cast<uint32_t>(lane.buckets[b].size());
+    lane.buckets[b].push_back(slot);
+}
+
+void AvatarLanes::Record(uint32_t slot, const Vector3& pos) {
+    Walker& w = walk_[slot];
+    if (!w.lane) return;
+    w.x = pos.x, w.y = pos.y, w.z = pos.z;
+    const uint32_t b = w.lane->BucketAt(w.lane->Along(pos.x, pos.z));
+    if (b != w.bucket) MoveBucket(slot, w, b);
 }
 
 void AvatarLanes::Leave(uint32_t slot) {
-    Lane* lane = lane_[slot];
+    Walker& w = walk_[slot];
+    Lane* lane = w.lane;
     if (!lane) return;
     // Swap-remove keeps leaving O(1); the entry order of the rest decides which of two opponents in
     // reach is met first.
@@ -220,15 +206,16 @@ void AvatarLanes::Leave(uint32_t slot) {
     lane->units[i] = last;
     laneIndex_[last] = i;
     lane->units.pop_back();
-    --lane->teamCount[TeamIndex(team_[slot])];
-    auto& bucket = lane->buckets[bucket_[slot]];
+    --lane->teamCount[TeamIndex(w.team)];
+    auto& bucket = lane->buckets[w.bucket];
     const uint32_t bi = bucketIndex_[slot];
     const uint32_t moved = bucket.back();
     bucket[bi] = moved;
     bucketIndex_[moved] = bi;
     bucket.pop_back();
-    lane_[slot] = nullptr;
-    laneIndex_[slot] = bucket_[slot] = bucketIndex_[slot] = kNone;
+    w.lane = nullptr;
+    w.bucket = kNone;
+    laneIndex_[slot] = bucketIndex_[slot] = kNone;
     --live_;
 }
 
@@ -245,19 +232,16 @@ Avatar* AvatarLanes::FindOpponent(const Lane* lane, BuildingTeam team, const Vec
     // A lane of this unit's team alone holds nobody to fight.
     if (lane->teamCount[TeamIndex(team)] == lane->units.size()) return nullptr;
     const float reach2 = kReach * kReach;
-    const float s = (p.x - lane->originX) * lane->axisX + (p.z - lane->originZ) * lane->axisZ;
-    const float window = kReach + kWindowSlack;
-    const auto last = static_cast<float>(lane->buckets.size() - 1);
-    auto bucketAt = [&](float d) {
-        const float b = std::floor((d - lane->start) / kBucketWidth);
-        return static_cast<uint32_t>(b > 0 ? (b < last ? b : last) : 0);
-    };
-    const uint32_t lo = bucketAt(s - window), hi = bucketAt(s + window);
+    const float s = lane->Along(p.x, p.z);
+    const uint32_t lo = lane->BucketAt(s - kReach - kWindowSlack);
+    const uint32_t hi = lane->BucketAt(s + kReach + kWindowSlack);
     uint32_t best = kNone, bestSlot = kNone;
+    const Walker* walk = walk_.data();
     for (uint32_t b = lo; b <= hi; ++b)
         for (uint32_t other : lane->buckets[b]) {
-            if (team_[other] == team) continue;
-            const float dx = x_[other] - p.x, dy = y_[other] - p.y, dz = z_[other] - p.z;
+            const Walker& o = walk[other];
+            if (o.team == team) continue;
+            const float dx = o.x - p.x, dy = o.y - p.y, dz = o.z - p.z;
             if (dx * dx + dy * dy + dz * dz > reach2) continue;
             if (laneIndex_[other] < best) best = laneIndex_[other], bestSlot = other;
         }
@@ -268,78 +252,96 @@ uint64_t AvatarLanes::BeginUpdate() {
     if (holes_) Compact();
     cursor_ = 0;
     ++epoch_;
+    // Every unit moves at most once a frame: room for all of them, so the walk never reallocates.
+    if (moved_.size() < walk_.size()) moved_.resize(walk_.size() + walk_.size() / 4 + 16);
     return order_.empty() ? kNoOrder : order_.front();
-}
-
-void AvatarLanes::WalkStep(uint32_t k) {
-    // The unit's own step for a walking unit, on the batch's arrays: the same arithmetic in the same
-    // order, so it lands on exactly the same floats.
-    Lane& lane = *lane_[k];
-    Avatar* a = units_[k];
-    const float speed = BattleClock::GameSpeed();
-    const float dt = Time::deltaTime();
-    Vector3 pos(x_[k], height_[k], z_[k]);
-    const Vector3& goal = lane.goal;
-    float dx = goal.x - pos.x, dz = goal.z - pos.z;
-    float d = std::sqrt(dx * dx + dz * dz);
-    const float step = Avatar::kSpeed * speed * dt;
-    if (d <= step) {
-        pos.x = goal.x, pos.z = goal.z;
-        d = 0;
-    } else if (d > 0) {
-        const float k2 = step / d;
-        pos.x += dx * k2, pos.z += dz * k2;
-        d -= step;
-    }
-    Transform* t = transforms_[k];
-    if (!t->parent())
-        t->SetLocalPosition(pos);
-    else
-        t->SetPosition(pos);
-    Record(k, pos);
-    const Building* target = lane.to;
-    if (target->team != team_[k] && target->Immortal) {
-        if (d < Avatar::kImmortalKillDistance) {
-            a->Kill();
-            ++epoch_;
-            return;
-        }
-    } else if (d <= Avatar::kArriveWalking) {
-        a->Arrive();
-        ++epoch_;
-        return;
-    }
-    timer_[k] += dt * speed;
-    if (timer_[k] >= Avatar::kDuelInterval) {
-        timer_[k] = 0;
-        if (!lane.fromAlive) return;
-        if (Avatar* other = FindOpponent(lane.opposite, a->team_, pos)) {
-            a->Duel(other);
-            ++epoch_;
-        }
-    }
 }
 
 uint64_t AvatarLanes::UpdateUntil(uint64_t limit) {
     constexpr uint8_t kRuns = kStarted | kEnabled | kAlive;
-    // By index, sizes read afresh: a unit's arrival or death may spawn units (appended) or reach any
-    // part of the game.
-    for (; cursor_ < order_.size() && order_[cursor_] < limit; ++cursor_) {
+    // Units made during this frame have not started: the members of this call are those listed now.
+    const size_t end = limit == kNoOrder
+                           ? order_.size()
+                           : static_cast<size_t>(std::lower_bound(order_.begin() + static_cast<long>(cursor_),
+                                                                  order_.end(), limit) -
+                                                 order_.begin());
+    const float dt = Time::deltaTime();
+    for (; cursor_ < end; ++cursor_) {
         const auto k = static_cast<uint32_t>(cursor_);
-        const uint8_t f = flags_[k];
-        if ((f & (kRuns | kLanding)) != kRuns) continue;
-        Lane* lane = lane_[k];
-        if (lane && !(f & kFlying)) {
+        Walker& w = walk_[k];
+        if ((w.flags & (kRuns | kLanding)) != kRuns) continue;
+        Lane* lane = w.lane;
+        if (lane && !(w.flags & kFlying)) {
             if (lane->epoch != epoch_) Refresh(*lane);
             if (lane->toAlive) {
-                WalkStep(k);
+                // The unit's own step for a walking unit, on the batch's arrays: the same arithmetic in
+                // the same order, so it lands on exactly the same floats.
+                const float speed = BattleClock::GameSpeed();
+                Vector3 pos(w.x, w.height, w.z);
+                const Vector3& goal = lane->goal;
+                const float dx = goal.x - pos.x, dz = goal.z - pos.z;
+                float d = std::sqrt(dx * dx + dz * dz);
+                const float step = Avatar::kSpeed * speed * dt;
+                if (d <= step) {
+                    pos.x = goal.x, pos.z = goal.z;
+                    d = 0;
+                } else if (d > 0) {
+                    const float f = step / d;
+                    pos.x += dx * f, pos.z += dz * f;
+                    d -= step;
+                }
+                w.x = pos.x, w.y = pos.y, w.z = pos.z;
+                const uint32_t b = lane->BucketAt(lane->Along(pos.x, pos.z));
+                if (b != w.bucket) MoveBucket(k, w, b);
+                moved_[movedCount_++] = k;
+                const Building* target = lane->to;
+                if (target->team != w.team && target->Immortal) {
+                    if (d < Avatar::kImmortalKillDistance) {
+                        FlushMoved();
+                        units_[k]->Kill();
+                        ++epoch_;
+                        continue;
+                    }
+                } else if (d <= Avatar::kArriveWalking) {
+                    FlushMoved();
+                    units_[k]->Arrive();
+                    ++epoch_;
+                    continue;
+                }
+                w.timer += dt * speed;
+                if (w.timer >= Avatar::kDuelInterval) {
+                    w.timer = 0;
+                    if (!lane->fromAlive) continue;
+                    if (Avatar* other = FindOpponent(lane->opposite, w.team, pos)) {
+                        FlushMoved();
+                        units_[k]->Duel(other);
+                        ++epoch_;
+                    }
+                }
                 continue;
             }
         }
+        FlushMoved();
         units_[k]->Step();
         ++epoch_;
     }
+    FlushMoved();
     return cursor_ < order_.size() ? order_[cursor_] : kNoOrder;
+}
+
+void AvatarLanes::FlushMoved() {
+    const Walker* walk = walk_.data();
+    Transform* const* transforms = transforms_.data();
+    for (size_t i = 0; i < movedCount_; ++i) {
+        const uint32_t k = moved_[i];
+        const Walker& w = walk[k];
+        // Only x and z moved: a walking unit's height is the transform's own.
+        if (w.flags & kRooted)
+            transforms[k]->SetLocalPosition({w.x, w.height, w.z});
+        else
+            transforms[k]->SetPosition({w.x, w.height, w.z});
+    }
+    movedCount_ = 0;
 }
 
 // ---- unit ----------------------------------------------------------------------------------------------
@@ -367,7 +369,7 @@ void Avatar::OnEnable() {
 }
 
 float Avatar::collisionCheckTimer() const {
-    return _lanes ? _lanes->timer_[_slot] : 0.0f;
+    return _lanes ? _lanes->Timer(_slot) : 0.0f;
 }
 
 void Avatar::SetAlive(bool v) {
@@ -419,7 +421,7 @@ void Avatar::Init(BuildingTeam newTeam, BuildingType newType, Building* from, Bu
     // player's unit carries it, and only while the level has coins left to collect.
     if (Collider* c = col.Get())
         c->SetEnabled(team_ == BuildingTeam::BLUE && LevelManager::UnitsCollectCoins());
-    if (_lanes) _lanes->timer_[_slot] = 0;
+    if (_lanes) _lanes->Timer(_slot) = 0;
     SetAlive(true);
     if (Animator* anim = animator.Get()) {
         anim->Play("Run");
@@ -502,7 +504,7 @@ void Avatar::Land(float height, std::function<void()> callback) {
         a->SetFlying(false);
         a->SetLanding(false);
         // Walking again: the batch takes the height the landing left.
-        if (a->_lanes) a->_lanes->height_[a->_slot] = a->transform().position().y;
+        if (a->_lanes) a->_lanes->walk_[a->_slot].height = a->transform().position().y;
         if (callback) callback();
     });
 }
@@ -541,7 +543,7 @@ void Avatar::Step() {
     if (!_lanes) return;
     // Duel checks run on game time: at fast forward units cover more ground per second, and checking
     // by frame time alone would let opposing units slip past each other.
-    float& timer = _lanes->timer_[_slot];
+    float& timer = _lanes->Timer(_slot);
     timer += dt * speed;
     if (timer >= kDuelInterval) {
         timer = 0;

@@ -44,6 +44,9 @@ class Avatar;
 // An engine service: one per world.
 class AvatarLanes : public UpdateBatch {
 public:
+    static constexpr uint32_t kNone = ~uint32_t(0);
+    static constexpr float kBucketWidth = 1.0f;
+
     struct Lane {
         const Building* from = nullptr;
         const Building* to = nullptr;
@@ -57,7 +60,14 @@ public:
         // at both ends, so units scattered off the line still sit in some bucket.
         float originX = 0, originZ = 0, axisX = 1, axisZ = 0;
         float start = 0;  // distance of the first bucket's lower edge
+        float lastBucket = 0;
         std::vector<std::vector<uint32_t>> buckets;
+        float Along(float x, float z) const { return (x - originX) * axisX + (z - originZ) * axisZ; }
+        // The bucket of a distance along the axis (written so that a NaN lands in the first one).
+        uint32_t BucketAt(float along) const {
+            const float b = (along - start) / kBucketWidth;
+            return static_cast<uint32_t>(b > 0 ? (b < lastBucket ? b : lastBucket) : 0);
+        }
         // Cached for one stretch of the batch (see epoch_): the target's position and whether both
         // buildings still exist.
         uint64_t epoch = 0;
@@ -94,9 +104,19 @@ private:
         kAlive = 4,
         kLanding = 8,
         kFlying = 16,
+        kRooted = 32,  // its transform has no parent (set on entering a lane): world = local
     };
-    static constexpr uint32_t kNone = ~uint32_t(0);
-    static constexpr float kBucketWidth = 1.0f;
+
+    // The hot state of one slot, read and written by every frame's walk: two slots share a cache line.
+    struct Walker {
+        float x = 0, y = 0, z = 0;  // where the unit stood at its last move, as duels see it
+        float height = 0;           // the transform's height while it walks (tweens set it)
+        float timer = 0;            // the duel clock (collisionCheckTimer)
+        uint32_t bucket = kNone;    // its bucket on the lane
+        Lane* lane = nullptr;
+        uint8_t flags = 0;
+        BuildingTeam team = BuildingTeam::NONE;  // the team the unit entered its lane with
+    };
 
     uint32_t Register(Avatar* a);
     void Unregister(uint32_t slot);
@@ -105,18 +125,19 @@ private:
     // Records where a unit on a lane stands now (after it moved).
     void Record(uint32_t slot, const Vector3& pos);
     void SetFlag(uint32_t slot, Flag f, bool on) {
-        if (on)
-            flags_[slot] |= f;
-        else
-            flags_[slot] &= static_cast<uint8_t>(~f);
+        uint8_t& flags = walk_[slot].flags;
+        flags = on ? static_cast<uint8_t>(flags | f) : static_cast<uint8_t>(flags & ~f);
     }
+    float& Timer(uint32_t slot) { return walk_[slot].timer; }
     Lane& At(Building* from, Building* to);
     void Refresh(Lane& lane);
-    uint32_t BucketOf(const Lane& lane, float x, float z) const;
+    void MoveBucket(uint32_t slot, Walker& w, uint32_t to);
     // The unit of a team other than `team` on `lane` within duel reach of p that a scan of the lane in
     // entry order would meet first, or null.
     Avatar* FindOpponent(const Lane* lane, BuildingTeam team, const Vector3& p) const;
-    void WalkStep(uint32_t slot);
+    // Writes the positions of the units moved since the last flush to their transforms: before any
+    // game code runs, so it always finds them where they stand.
+    void FlushMoved();
     void Compact();
 
     struct Key {
@@ -130,18 +151,14 @@ private:
     std::unordered_map<Key, std::unique_ptr<Lane>, KeyHash> lanes_;  // lanes never move once made
 
     // Slots, in update order.
+    std::vector<Walker> walk_;
+    std::vector<uint64_t> order_;
     std::vector<Avatar*> units_;
     std::vector<Transform*> transforms_;
-    std::vector<uint64_t> order_;
-    std::vector<uint8_t> flags_;
-    std::vector<BuildingTeam> team_;  // the team the unit entered its lane with
-    std::vector<float> x_, y_, z_;    // where the unit stood at its last move, as duels see it
-    std::vector<float> height_;       // the transform's height while it walks (tweens set it)
-    std::vector<float> timer_;        // the duel clock (collisionCheckTimer)
-    std::vector<Lane*> lane_;
     std::vector<uint32_t> laneIndex_;
-    std::vector<uint32_t> bucket_;
     std::vector<uint32_t> bucketIndex_;
+    std::vector<uint32_t> moved_;  // slots whose transforms wait for FlushMoved
+    size_t movedCount_ = 0;
 
     size_t cursor_ = 0;   // next slot of this frame's update
     uint64_t epoch_ = 1;  // bumped whenever game code ran that may have changed buildings

@@ -15,20 +15,21 @@
 #include "platform/Engine.h"
 #include "platform/Haptics.h"
 #include "platform/Log.h"
+#include "platform/ObjectPool.h"
 #include "platform/Presentation.h"
 #include "platform/Random.h"
 #include "platform/Tamber.h"
 #include "services/AudioManager.h"
 #include "services/Tuning.h"
-#include "services/tuning/RemoteConfigSettings.h"
-#include "services/tuning/GoldenTowerConfig.h"
-#include "services/tuning/FinishConditionFasterConfig.h"
-#include "services/tuning/ProgressionStarsConfig.h"
 #include "services/ZUManager.h"
+#include "services/tuning/FinishConditionFasterConfig.h"
+#include "services/tuning/GoldenTowerConfig.h"
+#include "services/tuning/MultiplyArmyConfig.h"
+#include "services/tuning/ProgressionStarsConfig.h"
+#include "services/tuning/RemoteConfigSettings.h"
 #include "util/ExtensionMethodsList.h"
 
 namespace lf {
-
 
 LevelManager::LevelManager() {
     _buildings.reserve(10);
@@ -173,6 +174,17 @@ void LevelManager::OnPlayPressed(bool shouldPowerUpBuildings) {
     PlayStarted.InvokePhase(PlayStartPhase::Hazards, this);
     PlayStarted.InvokePhase(PlayStartPhase::ConnectionWatch, this);
     _playStarted = true;
+    // Last, so the units come after everything play start made, as units built in play would.
+    for (auto& ref : _buildings)
+        if (Building* b = ref.Get(); b && b->avatarPrefab) {
+            ObjectPool::Prewarm(b->avatarPrefab, PrewarmUnitCount());
+            break;
+        }
+}
+
+int LevelManager::PrewarmUnitCount() const {
+    const int perTick = RemoteConfigLoader::Get<MultiplyArmyConfig>().SafeMultiplier();
+    return static_cast<int>(_buildings.size()) * kPrewarmLinksPerBuilding * kPrewarmUnitsPerLink * perTick;
 }
 
 void LevelManager::NotifyLevelBuilt() {
@@ -497,7 +509,8 @@ void LevelManager::OnLevelFailed() {
     LevelEnded.InvokePhase(LevelEndPhase::FastForward, _outcome);
     LevelEnded.InvokePhase(LevelEndPhase::Sequence, _outcome);
     const EGameMode mode = context.mode;
-    if (mode == EGameMode::CAMPAIGN || mode == EGameMode::BATTLE) LevelEnded.InvokePhase(LevelEndPhase::Progress, _outcome);
+    if (mode == EGameMode::CAMPAIGN || mode == EGameMode::BATTLE)
+        LevelEnded.InvokePhase(LevelEndPhase::Progress, _outcome);
     LevelEnded.InvokePhase(LevelEndPhase::Observers, _outcome);
 }
 

@@ -108,11 +108,11 @@ public:
     static inline Event<LevelManager*> Created;
     // Raised when the level starts and no game flow has claimed it (see Abandon).
     static inline Event<LevelManager*> StartedAlone;
-    Event<Building*> BuildingRegistered;          // after AddBuilding put it in the registry
-    Event<> LevelReady;                           // the level is built and everything in it has started
+    Event<Building*> BuildingRegistered;  // after AddBuilding put it in the registry
+    Event<> LevelReady;                   // the level is built and everything in it has started
     PhasedEvent<PlayStartPhase, LevelManager*> PlayStarted;
-    Event<> Paused;                               // the level's time stopped (see Pause)
-    Event<> Resumed;                              // and runs again
+    Event<> Paused;                                // the level's time stopped (see Pause)
+    Event<> Resumed;                               // and runs again
     Event<Building*, Building*> BuildingLinked;    // (source, target), after the link is in place
     Event<Building*, Building*> BuildingUnlinked;  // (source, target), after the link is gone
     Event<Building*, BuildingTeam, Building*> BuildingCaptured;  // relayed from Building::OnCaptured
@@ -160,6 +160,12 @@ public:
 
     // ---- play --------------------------------------------------------------------------------------
     void OnPlayPressed(bool shouldPowerUpBuildings);
+    // Units the pool builds before play: the level's buildings x the links one may hold x the units
+    // one link keeps on the way (sent, walking, or waiting to go back to the pool) at an ordinary
+    // level's rates, per unit sent per growth tick. An ordinary level then builds no unit in play.
+    static constexpr int kPrewarmLinksPerBuilding = 3;
+    static constexpr int kPrewarmUnitsPerLink = 6;
+    int PrewarmUnitCount() const;
     // The level loader: it has made everything (buildings, obstacles, bots). LevelReady follows at the
     // next frame's update, when all of it has started and registered.
     void NotifyLevelBuilt();

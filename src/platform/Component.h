@@ -23,6 +23,7 @@ public:
     Transform& transform() const;
 
     bool enabled() const { return enabled_; }
+    bool destroyed() const { return destroyed_; }
     void SetEnabled(bool e);
     bool isActiveAndEnabled() const;
 

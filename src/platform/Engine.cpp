@@ -245,6 +245,7 @@ void Engine::DestroyComponentNow(Component* c) {
     }
     if (c->awoken_) c->OnDestroy();
     c->destroyed_ = true;
+    if (c->owner_) c->owner_->transform_.TouchStructure();
     listsDirty_ = true;
 }
 

@@ -36,6 +36,7 @@ void GameObject::Attach(std::unique_ptr<Component> c, bool updates, bool lateUpd
     Component* raw = c.get();
     raw->owner_ = this;
     components_.push_back(std::move(c));
+    transform_.TouchStructure();
     Engine::Get().AttachComponent(raw, updates, lateUpdates);
     raw->Attached();
     if (activeInHierarchy_ && !destroying_) {
@@ -103,7 +104,9 @@ GameObject* GameObject::Find(std::string_view name) {
     return nullptr;
 }
 
-Transform& Component::transform() const { return owner_->transform(); }
+Transform& Component::transform() const {
+    return owner_->transform();
+}
 
 bool Component::isActiveAndEnabled() const {
     return enabled_ && !destroyed_ && owner_ && owner_->activeInHierarchy() && !owner_->IsDestroying();

@@ -109,6 +109,7 @@ public:
 private:
     friend class Engine;
     friend class Transform;
+    friend class ObjectPool;
     explicit GameObject(std::string name);
     void Attach(std::unique_ptr<Component> c, bool updates, bool lateUpdates);
     void RefreshActiveInHierarchy(bool parentActive);
@@ -117,6 +118,8 @@ private:
     std::string name_;
     std::string tag_;
     Transform transform_{this};
+    // Declared before the components, so it outlives them when the object goes.
+    Component* poolItem_ = nullptr;  // the pool's PooledObject on this object, if it made it
     std::vector<std::unique_ptr<Component>> components_;
     int layer_ = 0;
     bool activeSelf_ = true;
@@ -142,6 +145,8 @@ T* Component::GetComponent() const {
 }
 
 // Shorthands in the spirit of the game code.
-inline void Destroy(GameObject* go, float delay = 0) { GameObject::Destroy(go, delay); }
+inline void Destroy(GameObject* go, float delay = 0) {
+    GameObject::Destroy(go, delay);
+}
 
 }  // namespace lf

@@ -8,8 +8,12 @@
 
 namespace lf {
 
-Vector3 Transform::localEulerAngles() const { return glm::degrees(glm::eulerAngles(localRotation_)); }
-void Transform::SetLocalEulerAngles(const Vector3& d) { localRotation_ = Quaternion(glm::radians(d)); }
+Vector3 Transform::localEulerAngles() const {
+    return glm::degrees(glm::eulerAngles(localRotation_));
+}
+void Transform::SetLocalEulerAngles(const Vector3& d) {
+    localRotation_ = Quaternion(glm::radians(d));
+}
 
 Vector3 Transform::position() const {
     if (!parent_) return localPosition_;
@@ -29,8 +33,12 @@ void Transform::SetRotation(const Quaternion& q) {
     localRotation_ = parent_ ? glm::inverse(parent_->rotation()) * q : q;
 }
 
-Vector3 Transform::eulerAngles() const { return glm::degrees(glm::eulerAngles(rotation())); }
-void Transform::SetEulerAngles(const Vector3& d) { SetRotation(Quaternion(glm::radians(d))); }
+Vector3 Transform::eulerAngles() const {
+    return glm::degrees(glm::eulerAngles(rotation()));
+}
+void Transform::SetEulerAngles(const Vector3& d) {
+    SetRotation(Quaternion(glm::radians(d)));
+}
 
 Vector3 Transform::lossyScale() const {
     return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
@@ -66,9 +74,15 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     Vector3 wp = position();
     Quaternion wr = rotation();
     Vector3 ws = lossyScale();
-    if (parent_) std::erase(parent_->children_, this);
+    if (parent_) {
+        std::erase(parent_->children_, this);
+        parent_->TouchStructure();
+    }
     parent_ = parent;
-    if (parent_) parent_->children_.push_back(this);
+    if (parent_) {
+        parent_->children_.push_back(this);
+        parent_->TouchStructure();
+    }
     if (worldPositionStays) {
         SetPosition(wp);
         SetRotation(wr);
