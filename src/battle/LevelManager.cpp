@@ -184,7 +184,9 @@ void LevelManager::OnPlayPressed(bool shouldPowerUpBuildings) {
 
 int LevelManager::PrewarmUnitCount() const {
     const int perTick = RemoteConfigLoader::Get<MultiplyArmyConfig>().SafeMultiplier();
-    return static_cast<int>(_buildings.size()) * kPrewarmLinksPerBuilding * kPrewarmUnitsPerLink * perTick;
+    const int64_t count =
+        static_cast<int64_t>(_buildings.size()) * kPrewarmLinksPerBuilding * kPrewarmUnitsPerLink * perTick;
+    return static_cast<int>(std::min<int64_t>(count, kPrewarmMaxUnits));
 }
 
 void LevelManager::NotifyLevelBuilt() {

@@ -172,7 +172,10 @@ void ObjectPool::DespawnNow(PooledObject* item) {
     if (!ref || item->inPool_) return;  // a handler destroyed or despawned it already
     item->inPool_ = true;
     go.SetActive(false);
-    go.transform().SetParent(Root(), false);
+    // A child of something goes under the pool's root, so it no longer rides along; an object at the
+    // top of the scene stays there, hidden (moving thousands of units in and out of one list of
+    // children would cost more than everything else the pool does).
+    if (go.transform().parent()) go.transform().SetParent(Root(), false);
     auto it = buckets_.find(*item->prefab_);
     if (it != buckets_.end()) it->second.idle.push_back(ref);
 }
@@ -193,6 +196,7 @@ void ObjectPool::Prewarm(const Prefab& prefab, int count) {
         PooledObject* item = pool.Build(bucket, pool.Root(), nullptr, nullptr);
         item->inPool_ = true;
         item->gameObject().SetActive(false);
+        item->gameObject().transform().SetParent(nullptr, false);  // still asleep: it is inactive
         made.emplace_back(item);
     }
     bucket.idle.insert(bucket.idle.begin(), made.rbegin(), made.rend());

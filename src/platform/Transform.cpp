@@ -75,7 +75,10 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     Quaternion wr = rotation();
     Vector3 ws = lossyScale();
     if (parent_) {
-        std::erase(parent_->children_, this);
+        // From the back: the children added last are the ones most often taken away again.
+        auto& siblings = parent_->children_;
+        auto it = std::find(siblings.rbegin(), siblings.rend(), this);
+        if (it != siblings.rend()) siblings.erase(std::next(it).base());
         parent_->TouchStructure();
     }
     parent_ = parent;
