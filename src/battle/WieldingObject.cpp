@@ -1,10 +1,112 @@
 #include "battle/WieldingObject.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Random.h"
+#include "platform/Time.h"
 #include "platform/Tween.h"
 
 namespace lf {
+namespace {
+
+float OutQuad(float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    return 1 - (1 - t) * (1 - t);
+}
+
+// Every weapon flying out, stepped once a frame in the tween phase. A flight starts moving on the
+// frame after the one it was made in and takes its start pose then, as a tween does.
+class WeaponFlights {
+public:
+    struct Flight {
+        Ref<WieldingObject> weapon;
+        uint32_t serial = 0;
+        uint64_t madeFrame = 0;
+        bool started = false;
+        Vector3 start{0}, landing{0}, startEuler{0}, spin{0};
+        float power = 0, jumpSeconds = 0;
+        double elapsed = 0;
+    };
+
+    WeaponFlights() {
+        Engine::Get().AddPhaseHook(EnginePhase::Tweens, [this] { Step(); });
+    }
+    static WeaponFlights& Get() { return Engine::Get().Service<WeaponFlights>(); }
+
+    uint32_t Start(WieldingObject* w, const Vector3& landing, float power, float jumpSeconds,
+                   const Vector3& spin) {
+        Flight f;
+        f.weapon = w;
+        f.serial = nextSerial_++;
+        if (nextSerial_ == 0) nextSerial_ = 1;
+        f.madeFrame = Engine::Get().frame();
+        f.landing = landing;
+        f.power = power;
+        f.jumpSeconds = jumpSeconds;
+        f.spin = spin;
+        flights_.push_back(f);
+        return f.serial;
+    }
+
+private:
+    void Step() {
+        const uint64_t frame = Engine::Get().frame();
+        const float dt = Time::deltaTime();
+        // Hiding a weapon may start nothing new, but by index all the same.
+        size_t keep = 0;
+        for (size_t i = 0; i < flights_.size(); ++i) {
+            Flight f = flights_[i];
+            WieldingObject* w = f.weapon.Get();
+            if (!w || w->seq != f.serial) continue;  // reset, destroyed or flying out again
+            if (f.madeFrame != frame && Advance(f, *w, dt)) {
+                w->seq = 0;
+                w->gameObject().SetActive(false);
+                continue;
+            }
+            flights_[keep++] = f;
+        }
+        flights_.resize(keep);
+    }
+
+    // Moves one flight on by dt; true when it is over.
+    static bool Advance(Flight& f, WieldingObject& w, float dt) {
+        Transform& t = w.transform();
+        if (!f.started) {
+            f.started = true;
+            f.start = t.position();
+            f.startEuler = t.eulerAngles();
+        }
+        const double before = f.elapsed;
+        f.elapsed += dt;
+        const double total =
+            std::max<double>(f.jumpSeconds, WieldingObject::kSpinSeconds) + WieldingObject::kRestSeconds;
+        // The jump: eased along the ground, one arc of `power` over it.
+        if (before < f.jumpSeconds || before == 0) {
+            const float raw = f.jumpSeconds > 0
+                                  ? static_cast<float>(std::min<double>(f.elapsed / f.jumpSeconds, 1.0))
+                                  : 1.0f;
+            Vector3 v = glm::mix(f.start, f.landing, OutQuad(raw));
+            if (raw > 0 && raw < 1) v.y += f.power * 4 * raw * (1 - raw);
+            t.SetPosition(v);
+        }
+        // The spin, in a second.
+        if (before < WieldingObject::kSpinSeconds) {
+            const float raw =
+                static_cast<float>(std::min<double>(f.elapsed / WieldingObject::kSpinSeconds, 1.0));
+            t.SetEulerAngles(glm::mix(f.startEuler, f.spin, OutQuad(raw)));
+        }
+        return f.elapsed >= total - 1e-9;
+    }
+
+    std::vector<Flight> flights_;
+    uint32_t nextSerial_ = 1;
+};
+
+}  // namespace
 
 void WieldingObject::Init() {
     Transform& t = transform();
@@ -19,7 +121,7 @@ void WieldingObject::Init() {
 }
 
 void WieldingObject::ResetToRest() {
-    seq.Kill();
+    seq = 0;
     TweenFacility::KillAll(transform());
     gameObject().SetActive(true);
     Transform& t = transform();
@@ -42,19 +144,11 @@ void WieldingObject::FlyOut() {
     const Vector3 spin{Random::Range(rot1.x, rot2.x), Random::Range(rot1.y, rot2.y),
                        Random::Range(rot1.z, rot2.z)};
     const float duration = (power + start.y) * 0.25f;
-    Ref<GameObject> self = &gameObject();
-    seq = TweenFacility::Sequence();
-    seq.Append(DOJump(t, landing, power, 1, duration))
-        .Join(DORotate(t, spin, 1.0f, RotateMode::FastBeyond360))
-        .AppendInterval(1.0f)
-        .AppendCallback([self] {
-            if (GameObject* g = self.Get()) g->SetActive(false);
-        });
-    seq.SetLink(&gameObject());
+    seq = WeaponFlights::Get().Start(this, landing, power, duration, spin);
 }
 
 void WieldingObject::OnDestroy() {
-    seq.Kill();
+    seq = 0;
 }
 
 }  // namespace lf
