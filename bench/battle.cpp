@@ -296,6 +296,9 @@ void BM_SteadyCrowd(benchmark::State& state) {
         frames ? seconds * 1e9 / static_cast<double>(frames) / (0.5 * (aliveStart + aliveEnd)) : 0;
     // Everything the level holds (units in the pool, routines, lanes, lines...) per live unit.
     state.counters["heap_bytes_per_unit"] = aliveStart ? heap / aliveStart : 0;
+    // Unit objects in the world (walking, dying, hidden before they go back, idle) per live unit.
+    state.counters["unit_objects_per_unit"] =
+        aliveEnd ? static_cast<double>(AvatarLanes::Get().SlotCount()) / aliveEnd : 0;
     FreshWorld();
 }
 // Ten simulated seconds each; --benchmark_repetitions gives medians.

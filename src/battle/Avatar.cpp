@@ -77,6 +77,7 @@ uint32_t AvatarLanes::Register(Avatar* a) {
     transforms_.push_back(&a->transform());
     order_.push_back(engine_->TakeUpdateOrder());
     walk_.emplace_back();
+    if ((slot >> 6) >= runnable_.size()) runnable_.push_back(0);
     laneIndex_.push_back(kNone);
     bucketIndex_.push_back(kNone);
     return slot;
@@ -87,6 +88,7 @@ void AvatarLanes::Unregister(uint32_t slot) {
     units_[slot] = nullptr;
     transforms_[slot] = nullptr;
     walk_[slot].flags = 0;
+    runnable_[slot >> 6] &= ~(uint64_t(1) << (slot & 63));
     holes_ = true;
 }
 
@@ -113,6 +115,9 @@ void AvatarLanes::Compact() {
     }
     units_.resize(keep), transforms_.resize(keep), order_.resize(keep), walk_.resize(keep);
     laneIndex_.resize(keep), bucketIndex_.resize(keep);
+    runnable_.assign((keep + 63) / 64, 0);
+    for (size_t i = 0; i < keep; ++i)
+        if ((walk_[i].flags & (kRuns | kLanding)) == kRuns) runnable_[i >> 6] |= uint64_t(1) << (i & 63);
     holes_ = false;
 }
 
@@ -224,7 +229,10 @@ void AvatarLanes::Refresh(Lane& lane) {
     const Building* to = lane.toRef.Get();
     lane.toAlive = to != nullptr;
     lane.fromAlive = lane.fromRef.IsAlive();
-    if (to) lane.goal = to->position();
+    if (!to) return;
+    if (!lane.toTransform) lane.toTransform = &to->transform();
+    const Transform* t = lane.toTransform;
+    lane.goal = t->parent() ? t->position() : t->localPosition();
 }
 
 Avatar* AvatarLanes::FindOpponent(const Lane* lane, BuildingTeam team, const Vector3& p) const {
@@ -258,7 +266,6 @@ uint64_t AvatarLanes::BeginUpdate() {
 }
 
 uint64_t AvatarLanes::UpdateUntil(uint64_t limit) {
-    constexpr uint8_t kRuns = kStarted | kEnabled | kAlive;
     // Units made during this frame have not started: the members of this call are those listed now.
     const size_t end = limit == kNoOrder
                            ? order_.size()
@@ -266,67 +273,83 @@ uint64_t AvatarLanes::UpdateUntil(uint64_t limit) {
                                                                   order_.end(), limit) -
                                                  order_.begin());
     const float dt = Time::deltaTime();
-    for (; cursor_ < end; ++cursor_) {
-        const auto k = static_cast<uint32_t>(cursor_);
-        Walker& w = walk_[k];
-        if ((w.flags & (kRuns | kLanding)) != kRuns) continue;
-        Lane* lane = w.lane;
-        if (lane && !(w.flags & kFlying)) {
-            if (lane->epoch != epoch_) Refresh(*lane);
-            if (lane->toAlive) {
-                // The unit's own step for a walking unit, on the batch's arrays: the same arithmetic in
-                // the same order, so it lands on exactly the same floats.
-                const float speed = BattleClock::GameSpeed();
-                Vector3 pos(w.x, w.height, w.z);
-                const Vector3& goal = lane->goal;
-                const float dx = goal.x - pos.x, dz = goal.z - pos.z;
-                float d = std::sqrt(dx * dx + dz * dz);
-                const float step = Avatar::kSpeed * speed * dt;
-                if (d <= step) {
-                    pos.x = goal.x, pos.z = goal.z;
-                    d = 0;
-                } else if (d > 0) {
-                    const float f = step / d;
-                    pos.x += dx * f, pos.z += dz * f;
-                    d -= step;
-                }
-                w.x = pos.x, w.y = pos.y, w.z = pos.z;
-                const uint32_t b = lane->BucketAt(lane->Along(pos.x, pos.z));
-                if (b != w.bucket) MoveBucket(k, w, b);
-                moved_[movedCount_++] = k;
-                const Building* target = lane->to;
-                if (target->team != w.team && target->Immortal) {
-                    if (d < Avatar::kImmortalKillDistance) {
-                        FlushMoved();
-                        units_[k]->Kill();
-                        ++epoch_;
-                        continue;
-                    }
-                } else if (d <= Avatar::kArriveWalking) {
-                    FlushMoved();
-                    units_[k]->Arrive();
-                    ++epoch_;
-                    continue;
-                }
-                w.timer += dt * speed;
-                if (w.timer >= Avatar::kDuelInterval) {
-                    w.timer = 0;
-                    if (!lane->fromAlive) continue;
-                    if (Avatar* other = FindOpponent(lane->opposite, w.team, pos)) {
-                        FlushMoved();
-                        units_[k]->Duel(other);
-                        ++epoch_;
-                    }
-                }
-                continue;
-            }
+    // Over the set bits of the slots that take a step, each word read afresh at every visit (a step
+    // may stop a unit further on, or wake one).
+    while (cursor_ < end) {
+        const uint64_t word = runnable_[cursor_ >> 6] & (~uint64_t(0) << (cursor_ & 63));
+        if (!word) {
+            cursor_ = std::min((cursor_ | 63) + 1, end);
+            continue;
         }
-        FlushMoved();
-        units_[k]->Step();
-        ++epoch_;
+        const size_t k = (cursor_ & ~size_t(63)) + static_cast<size_t>(__builtin_ctzll(word));
+        if (k >= end) {
+            cursor_ = end;
+            break;
+        }
+        cursor_ = k + 1;
+        Walk(static_cast<uint32_t>(k), dt);
     }
     FlushMoved();
     return cursor_ < order_.size() ? order_[cursor_] : kNoOrder;
+}
+
+void AvatarLanes::Walk(uint32_t k, float dt) {
+    Walker& w = walk_[k];
+    if ((w.flags & (kRuns | kLanding)) != kRuns) return;
+    Lane* lane = w.lane;
+    if (lane && !(w.flags & kFlying)) {
+        if (lane->epoch != epoch_) Refresh(*lane);
+        if (lane->toAlive) {
+            // The unit's own step for a walking unit, on the batch's arrays: the same arithmetic in
+            // the same order, so it lands on exactly the same floats.
+            const float speed = BattleClock::GameSpeed();
+            Vector3 pos(w.x, w.height, w.z);
+            const Vector3& goal = lane->goal;
+            const float dx = goal.x - pos.x, dz = goal.z - pos.z;
+            float d = std::sqrt(dx * dx + dz * dz);
+            const float step = Avatar::kSpeed * speed * dt;
+            if (d <= step) {
+                pos.x = goal.x, pos.z = goal.z;
+                d = 0;
+            } else if (d > 0) {
+                const float f = step / d;
+                pos.x += dx * f, pos.z += dz * f;
+                d -= step;
+            }
+            w.x = pos.x, w.y = pos.y, w.z = pos.z;
+            const uint32_t b = lane->BucketAt(lane->Along(pos.x, pos.z));
+            if (b != w.bucket) MoveBucket(k, w, b);
+            moved_[movedCount_++] = k;
+            const Building* target = lane->to;
+            if (target->team != w.team && target->Immortal) {
+                if (d < Avatar::kImmortalKillDistance) {
+                    FlushMoved();
+                    units_[k]->Kill();
+                    ++epoch_;
+                    return;
+                }
+            } else if (d <= Avatar::kArriveWalking) {
+                FlushMoved();
+                units_[k]->Arrive();
+                ++epoch_;
+                return;
+            }
+            w.timer += dt * speed;
+            if (w.timer >= Avatar::kDuelInterval) {
+                w.timer = 0;
+                if (!lane->fromAlive) return;
+                if (Avatar* other = FindOpponent(lane->opposite, w.team, pos)) {
+                    FlushMoved();
+                    units_[k]->Duel(other);
+                    ++epoch_;
+                }
+            }
+            return;
+        }
+    }
+    FlushMoved();
+    units_[k]->Step();
+    ++epoch_;
 }
 
 void AvatarLanes::FlushMoved() {
@@ -490,23 +513,40 @@ void Avatar::Fly() {
 }
 
 void Avatar::Land(float height, std::function<void()> callback) {
+    StartLanding(height);
+    _landed = std::move(callback);
+}
+
+void Avatar::StartLanding(float height) {
     const float current = transform().position().y;
     const float duration = std::max(current - height, 0.75f) / 12.0f;
     const float end = height < current ? std::max(0.0f, height - 0.5f) : current;
     SetLanding(true);
     if (GameObject* w = wing.Get()) ObjectPool::Despawn(w);
     wing.Reset();
+    // A landing cut short by a new one never calls back.
+    _landed = nullptr;
+    _arrivesAt.Reset();
     _verticalTween.Kill();
+    // The callback and the building to arrive at wait on the unit: the tween's own callback holds
+    // only a handle, small enough to need no allocation.
     Ref<Avatar> self = this;
-    _verticalTween = DOMoveY(transform(), end, duration).SetEase(Ease::InQuad).OnComplete([self, callback] {
-        Avatar* a = self.Get();
-        if (!a) return;
-        a->SetFlying(false);
-        a->SetLanding(false);
-        // Walking again: the batch takes the height the landing left.
-        if (a->_lanes) a->_lanes->walk_[a->_slot].height = a->transform().position().y;
-        if (callback) callback();
+    _verticalTween = DOMoveY(transform(), end, duration).SetEase(Ease::InQuad).OnComplete([self] {
+        if (Avatar* a = self.Get()) a->Landed();
     });
+}
+
+void Avatar::Landed() {
+    SetFlying(false);
+    SetLanding(false);
+    // Walking again: the batch takes the height the landing left.
+    if (_lanes) _lanes->walk_[_slot].height = transform().position().y;
+    std::function<void()> callback = std::move(_landed);
+    _landed = nullptr;
+    Building* arrival = _arrivesAt.Get();
+    _arrivesAt.Reset();
+    if (arrival && alive && gameObject().activeInHierarchy()) arrival->OnAvatarArrived(this);
+    if (callback) callback();
 }
 
 void Avatar::Step() {
@@ -560,13 +600,9 @@ void Avatar::Arrive() {
         target->OnAvatarArrived(this);
         return;
     }
-    Ref<Building> to = target;
-    Ref<Avatar> self = this;
-    Land(target->GetTopPosition().y - 0.5f, [self, to] {
-        Avatar* a = self.Get();
-        Building* b = to.Get();
-        if (a && b && a->alive && a->gameObject().activeInHierarchy()) b->OnAvatarArrived(a);
-    });
+    // A flying unit lands on the roof first and arrives when it is down (if it still lives then).
+    StartLanding(target->GetTopPosition().y - 0.5f);
+    _arrivesAt = target;
 }
 
 void Avatar::DuelCheck(const Vector3& p) {

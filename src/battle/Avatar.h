@@ -69,7 +69,8 @@ public:
             return static_cast<uint32_t>(b > 0 ? (b < lastBucket ? b : lastBucket) : 0);
         }
         // Cached for one stretch of the batch (see epoch_): the target's position and whether both
-        // buildings still exist.
+        // buildings still exist. The target's transform is read straight when it has no parent.
+        const Transform* toTransform = nullptr;
         uint64_t epoch = 0;
         Vector3 goal{0};
         bool toAlive = false;
@@ -124,14 +125,21 @@ private:
     void Leave(uint32_t slot);
     // Records where a unit on a lane stands now (after it moved).
     void Record(uint32_t slot, const Vector3& pos);
+    static constexpr uint8_t kRuns = kStarted | kEnabled | kAlive;
     void SetFlag(uint32_t slot, Flag f, bool on) {
         uint8_t& flags = walk_[slot].flags;
         flags = on ? static_cast<uint8_t>(flags | f) : static_cast<uint8_t>(flags & ~f);
+        // The walk visits only the slots whose bit is set: those of units that take a step.
+        const uint64_t bit = uint64_t(1) << (slot & 63);
+        uint64_t& word = runnable_[slot >> 6];
+        word = (flags & (kRuns | kLanding)) == kRuns ? word | bit : word & ~bit;
     }
     float& Timer(uint32_t slot) { return walk_[slot].timer; }
     Lane& At(Building* from, Building* to);
     void Refresh(Lane& lane);
     void MoveBucket(uint32_t slot, Walker& w, uint32_t to);
+    // One frame of the unit in a slot: the walk on the batch's arrays, or the unit's own step.
+    void Walk(uint32_t slot, float dt);
     // The unit of a team other than `team` on `lane` within duel reach of p that a scan of the lane in
     // entry order would meet first, or null.
     Avatar* FindOpponent(const Lane* lane, BuildingTeam team, const Vector3& p) const;
@@ -157,7 +165,8 @@ private:
     std::vector<Transform*> transforms_;
     std::vector<uint32_t> laneIndex_;
     std::vector<uint32_t> bucketIndex_;
-    std::vector<uint32_t> moved_;  // slots whose transforms wait for FlushMoved
+    std::vector<uint64_t> runnable_;  // a bit per slot: the unit takes a step this frame
+    std::vector<uint32_t> moved_;     // slots whose transforms wait for FlushMoved
     size_t movedCount_ = 0;
 
     size_t cursor_ = 0;   // next slot of this frame's update
@@ -258,11 +267,15 @@ private:
     void EnterLane();
     void LeaveLane();
     void Die();
+    void StartLanding(float height);
+    void Landed();
     void SetAlive(bool v);
     void SetLanding(bool v);
     void SetFlying(bool v);
     AvatarLanes* _lanes = nullptr;  // the batch holding this unit's slot
     uint32_t _slot = ~uint32_t(0);
+    std::function<void()> _landed;  // what the landing under way calls when it is down
+    Ref<Building> _arrivesAt;       // the building a landing flyer arrives at
     Tween _verticalTween;
     Tween _turnTween;
     Sequence _danceSeq;

@@ -56,10 +56,10 @@ private:
     void Step() {
         const uint64_t frame = Engine::Get().frame();
         const float dt = Time::deltaTime();
-        // Hiding a weapon may start nothing new, but by index all the same.
+        // Hiding a weapon starts no flight: the list holds still while it is walked.
         size_t keep = 0;
         for (size_t i = 0; i < flights_.size(); ++i) {
-            Flight f = flights_[i];
+            Flight& f = flights_[i];
             WieldingObject* w = f.weapon.Get();
             if (!w || w->seq != f.serial) continue;  // reset, destroyed or flying out again
             if (f.madeFrame != frame && Advance(f, *w, dt)) {
@@ -67,7 +67,8 @@ private:
                 w->gameObject().SetActive(false);
                 continue;
             }
-            flights_[keep++] = f;
+            if (keep != i) flights_[keep] = f;
+            ++keep;
         }
         flights_.resize(keep);
     }
