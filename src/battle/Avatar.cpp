@@ -256,6 +256,13 @@ Avatar* AvatarLanes::FindOpponent(const Lane* lane, BuildingTeam team, const Vec
     return bestSlot == kNone ? nullptr : units_[bestSlot];
 }
 
+Avatar* AvatarLanes::OpponentInReach(const Avatar& unit) const {
+    const Building* from = unit.fromBuilding.Get();
+    const Building* to = unit.targetBuilding.Get();
+    if (!from || !to) return nullptr;
+    return FindOpponent(Find(to, from), unit.team_, unit.transform().position());
+}
+
 uint64_t AvatarLanes::BeginUpdate() {
     if (holes_) Compact();
     cursor_ = 0;

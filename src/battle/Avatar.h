@@ -89,6 +89,10 @@ public:
 
     // The lane of units walking from -> to, or null when none ever walked it.
     const Lane* Find(const Building* from, const Building* to) const;
+    // The unit in a slot (a lane's `units`), or null for a slot whose unit is gone.
+    Avatar* UnitAt(uint32_t slot) const { return slot < units_.size() ? units_[slot] : nullptr; }
+    // The unit a duel check of `unit` standing where it stands now would fight, or null.
+    Avatar* OpponentInReach(const Avatar& unit) const;
     // Units standing on a lane.
     size_t LiveCount() const { return live_; }
     // Slots ever taken by units still in the world (live, dying, hidden and pooled ones).
