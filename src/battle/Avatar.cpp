@@ -463,7 +463,7 @@ void Avatar::Init(BuildingTeam newTeam, BuildingType newType, Building* from, Bu
                 newType == BuildingType::GOLDEN;
     if (WieldingObject* w = swordParent.Get()) w->gameObject().SetActive(HasSword);
     if (WieldingObject* w = shieldParent.Get()) w->gameObject().SetActive(HasShield);
-    if (GameObject* s = menuFakeShadow.Get()) s->SetActive(false);
+    if (MeshRenderer* s = menuFakeShadow.Get()) s->SetEnabled(false);
     MoveToBuilding(to);
     if (from && from->IsFlying()) Fly();
 }
@@ -512,7 +512,7 @@ void Avatar::Fly() {
     if (!wing && wingPrefab) {
         Transform* parent = backpackParent ? &backpackParent->transform() : &transform();
         if (GameObject* w = ObjectPool::Spawn(wingPrefab, parent->position(), parent->rotation(), parent)) {
-            w->transform().SetLocalPosition(Vector3(0));
+            w->transform().SetLocalPosition(kBackpackOffset);
             w->transform().SetLocalRotation(Quaternion(1, 0, 0, 0));
             wing = w;
         }
@@ -712,7 +712,7 @@ void Avatar::SetModeAttack(bool attack) {
 }
 
 void Avatar::ActivateMenuFakeShadow(bool active) {
-    if (GameObject* s = menuFakeShadow.Get()) s->SetActive(active);
+    if (MeshRenderer* s = menuFakeShadow.Get()) s->SetEnabled(active);
 }
 
 void Avatar::Retire() {

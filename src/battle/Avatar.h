@@ -45,7 +45,7 @@ class Avatar;
 class AvatarLanes : public UpdateBatch {
 public:
     static constexpr uint32_t kNone = ~uint32_t(0);
-    static constexpr float kBucketWidth = 1.0f;
+    static constexpr float kBucketWidth = 2.0f;
 
     struct Lane {
         const Building* from = nullptr;
@@ -192,6 +192,9 @@ public:
     static constexpr float kArriveFlying = 1.0f;
     static constexpr float kImmortalKillDistance = 2.0f;
     static constexpr float kFlyHeight = 3.0f;
+    // Where the pieces sit on the unit's own object (its attachment points are that object).
+    static constexpr Vector3 kHeadOffset{0, 0.4f, 0};
+    static constexpr Vector3 kBackpackOffset{0, 0.3f, -0.12f};
 
     BuildingTeam team_ = BuildingTeam::NONE;
     BuildingType type_ = BuildingType::REGULAR;
@@ -209,7 +212,7 @@ public:
     Ref<WieldingObject> shieldParent;
     Ref<MeshRenderer> bodyGuide;
     Prefab wingPrefab;
-    Ref<GameObject> menuFakeShadow;
+    Ref<MeshRenderer> menuFakeShadow;
 
     // The visible items (tinted per team). Items come from the customization catalogue once it exists;
     // until then they are the template's own head, sword and shield pieces.

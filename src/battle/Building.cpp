@@ -6,6 +6,7 @@
 #include <string>
 
 #include "battle/Avatar.h"
+#include "battle/BattleClock.h"
 #include "battle/BuildingAttachment.h"
 #include "battle/BuildingConnectionLine.h"
 #include "battle/BuildingMid.h"
@@ -22,13 +23,12 @@
 #include "platform/Random.h"
 #include "platform/Tamber.h"
 #include "platform/Time.h"
-#include "battle/BattleClock.h"
 #include "services/AudioManager.h"
 #include "services/Tuning.h"
-#include "services/tuning/RemoteConfigSettings.h"
+#include "services/tuning/BuildingSkinsConfig.h"
 #include "services/tuning/GoldenTowerConfig.h"
 #include "services/tuning/MultiplyArmyConfig.h"
-#include "services/tuning/BuildingSkinsConfig.h"
+#include "services/tuning/RemoteConfigSettings.h"
 
 namespace lf {
 

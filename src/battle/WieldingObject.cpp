@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "platform/Engine.h"
@@ -19,7 +20,9 @@ float OutQuad(float t) {
 }
 
 // Every weapon flying out, stepped once a frame in the tween phase. A flight starts moving on the
-// frame after the one it was made in and takes its start pose then, as a tween does.
+// frame after the one it was made in and takes its start pose then, as a tween does. Once it has
+// landed and stopped spinning it only waits to be hidden: those wait in a queue by the time they are
+// due, untouched until then.
 class WeaponFlights {
 public:
     struct Flight {
@@ -30,6 +33,12 @@ public:
         Vector3 start{0}, landing{0}, startEuler{0}, spin{0};
         float power = 0, jumpSeconds = 0;
         double elapsed = 0;
+    };
+    struct Resting {
+        Ref<WieldingObject> weapon;
+        uint32_t serial;
+        double dueAt;  // on the rest clock
+        bool operator>(const Resting& o) const { return dueAt > o.dueAt; }
     };
 
     WeaponFlights() {
@@ -48,33 +57,57 @@ public:
         f.power = power;
         f.jumpSeconds = jumpSeconds;
         f.spin = spin;
-        flights_.push_back(f);
+        moving_.push_back(f);
         return f.serial;
     }
 
 private:
+    static double MovingSeconds(const Flight& f) {
+        return std::max<double>(f.jumpSeconds, WieldingObject::kSpinSeconds);
+    }
+
     void Step() {
         const uint64_t frame = Engine::Get().frame();
         const float dt = Time::deltaTime();
-        // Hiding a weapon starts no flight: the list holds still while it is walked.
+        restClock_ += dt;
+        // Hiding a weapon starts no flight: the lists hold still while they are walked.
         size_t keep = 0;
-        for (size_t i = 0; i < flights_.size(); ++i) {
-            Flight& f = flights_[i];
+        for (size_t i = 0; i < moving_.size(); ++i) {
+            Flight& f = moving_[i];
             WieldingObject* w = f.weapon.Get();
             if (!w || w->seq != f.serial) continue;  // reset, destroyed or flying out again
-            if (f.madeFrame != frame && Advance(f, *w, dt)) {
-                w->seq = 0;
-                w->gameObject().SetActive(false);
-                continue;
+            if (f.madeFrame != frame) {
+                Advance(f, *w, dt);
+                const double total = MovingSeconds(f) + WieldingObject::kRestSeconds;
+                if (f.elapsed >= total - 1e-9) {
+                    Hide(*w);
+                    continue;
+                }
+                if (f.elapsed >= MovingSeconds(f)) {
+                    resting_.push_back({f.weapon, f.serial, restClock_ + (total - f.elapsed)});
+                    std::push_heap(resting_.begin(), resting_.end(), std::greater<>{});
+                    continue;
+                }
             }
-            if (keep != i) flights_[keep] = f;
+            if (keep != i) moving_[keep] = f;
             ++keep;
         }
-        flights_.resize(keep);
+        moving_.resize(keep);
+        while (!resting_.empty() && resting_.front().dueAt <= restClock_ + 1e-9) {
+            std::pop_heap(resting_.begin(), resting_.end(), std::greater<>{});
+            const Resting r = resting_.back();
+            resting_.pop_back();
+            if (WieldingObject* w = r.weapon.Get(); w && w->seq == r.serial) Hide(*w);
+        }
     }
 
-    // Moves one flight on by dt; true when it is over.
-    static bool Advance(Flight& f, WieldingObject& w, float dt) {
+    static void Hide(WieldingObject& w) {
+        w.seq = 0;
+        w.gameObject().SetActive(false);
+    }
+
+    // Moves one flight on by dt.
+    static void Advance(Flight& f, WieldingObject& w, float dt) {
         Transform& t = w.transform();
         if (!f.started) {
             f.started = true;
@@ -83,8 +116,6 @@ private:
         }
         const double before = f.elapsed;
         f.elapsed += dt;
-        const double total =
-            std::max<double>(f.jumpSeconds, WieldingObject::kSpinSeconds) + WieldingObject::kRestSeconds;
         // The jump: eased along the ground, one arc of `power` over it.
         if (before < f.jumpSeconds || before == 0) {
             const float raw = f.jumpSeconds > 0
@@ -100,10 +131,11 @@ private:
                 static_cast<float>(std::min<double>(f.elapsed / WieldingObject::kSpinSeconds, 1.0));
             t.SetEulerAngles(glm::mix(f.startEuler, f.spin, OutQuad(raw)));
         }
-        return f.elapsed >= total - 1e-9;
     }
 
-    std::vector<Flight> flights_;
+    std::vector<Flight> moving_;
+    std::vector<Resting> resting_;  // a heap, the first due on top
+    double restClock_ = 0;
     uint32_t nextSerial_ = 1;
 };
 

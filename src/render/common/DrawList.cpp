@@ -313,8 +313,9 @@ const DrawList& DrawListBuilder::Build(const Camera* camera, const DrawListOptio
     std::vector<Vector4> cols;
     std::vector<float> widths;
     PartCache parts;
-    // The unit whose body just went to the crowd: the rest of its parts (they follow the body in the
-    // world's order) are left out before any work is done on them.
+    // The unit (its animator's object) whose body just went to the crowd: the rest of its parts, on
+    // that object or its children, follow the body in the world's order and are left out before any
+    // work is done on them.
     const Transform* crowdRoot = nullptr;
 
     for (Component* c : PresentationComponent::All()) {
@@ -322,7 +323,8 @@ const DrawList& DrawListBuilder::Build(const Camera* camera, const DrawListOptio
         switch (Classify(c)) {
             case Kind::Mesh: {
                 auto* r = static_cast<MeshRenderer*>(c);
-                if (crowdRoot && r->transform().parent() == crowdRoot) break;
+                if (crowdRoot && (r->transform().parent() == crowdRoot || &r->transform() == crowdRoot))
+                    break;
                 const Material* m = r->sharedMaterial.get();
                 Color col = m ? m->color : Color::White();
                 if (col.a <= 0.001f) break;
@@ -384,8 +386,8 @@ const DrawList& DrawListBuilder::Build(const Camera* camera, const DrawListOptio
                         }
                     }
                 }
-                if (crowd) {
-                    crowdRoot = r->transform().parent();
+                if (crowd && animator) {
+                    crowdRoot = &animator->transform();
                     const Vector3 emission =
                         m ? Vector3(m->emission.r, m->emission.g, m->emission.b) : Vector3(0);
                     AppendCrowdFigure(L.crowd, inst.model, Vector3(col.r, col.g, col.b), emission, eye);
