@@ -25,7 +25,10 @@ float OutQuad(float t) {
 // due, untouched until then.
 class WeaponFlights {
 public:
+    // A flight in the air: it keeps its weapon's transform, so a step touches nothing else; the
+    // weapon calls Cancel when it is reset or destroyed.
     struct Flight {
+        Transform* transform = nullptr;  // null: a free slot
         Ref<WieldingObject> weapon;
         uint32_t serial = 0;
         uint64_t madeFrame = 0;
@@ -45,20 +48,36 @@ public:
         Engine::Get().AddPhaseHook(EnginePhase::Tweens, [this] { Step(); });
     }
     static WeaponFlights& Get() { return Engine::Get().Service<WeaponFlights>(); }
+    static WeaponFlights* IfMade() { return current_; }
+    ~WeaponFlights() {
+        if (current_ == this) current_ = nullptr;
+    }
 
-    uint32_t Start(WieldingObject* w, const Vector3& landing, float power, float jumpSeconds,
-                   const Vector3& spin) {
-        Flight f;
+    // Starts a flight; gives its slot and serial.
+    void Start(WieldingObject* w, const Vector3& landing, float power, float jumpSeconds, const Vector3& spin,
+               uint32_t& slot, uint32_t& serial) {
+        current_ = this;
+        if (free_.empty()) {
+            free_.push_back(static_cast<uint32_t>(flights_.size()));
+            flights_.emplace_back();
+        }
+        slot = free_.back();
+        free_.pop_back();
+        Flight& f = flights_[slot];
+        f = Flight{};
+        f.transform = &w->transform();
         f.weapon = w;
-        f.serial = nextSerial_++;
+        f.serial = serial = nextSerial_++;
         if (nextSerial_ == 0) nextSerial_ = 1;
         f.madeFrame = Engine::Get().frame();
         f.landing = landing;
         f.power = power;
         f.jumpSeconds = jumpSeconds;
         f.spin = spin;
-        moving_.push_back(f);
-        return f.serial;
+    }
+
+    void Cancel(uint32_t slot, uint32_t serial) {
+        if (slot < flights_.size() && flights_[slot].transform && flights_[slot].serial == serial) Free(slot);
     }
 
 private:
@@ -66,49 +85,43 @@ private:
         return std::max<double>(f.jumpSeconds, WieldingObject::kSpinSeconds);
     }
 
+    void Free(uint32_t slot) {
+        flights_[slot].transform = nullptr;
+        flights_[slot].weapon.Reset();
+        free_.push_back(slot);
+    }
+
     void Step() {
         const uint64_t frame = Engine::Get().frame();
         const float dt = Time::deltaTime();
         restClock_ += dt;
         // Hiding a weapon starts no flight: the lists hold still while they are walked.
-        size_t keep = 0;
-        for (size_t i = 0; i < moving_.size(); ++i) {
-            Flight& f = moving_[i];
-            WieldingObject* w = f.weapon.Get();
-            if (!w || w->seq != f.serial) continue;  // reset, destroyed or flying out again
-            if (f.madeFrame != frame) {
-                Advance(f, *w, dt);
-                const double total = MovingSeconds(f) + WieldingObject::kRestSeconds;
-                if (f.elapsed >= total - 1e-9) {
-                    Hide(*w);
-                    continue;
-                }
-                if (f.elapsed >= MovingSeconds(f)) {
-                    resting_.push_back({f.weapon, f.serial, restClock_ + (total - f.elapsed)});
-                    std::push_heap(resting_.begin(), resting_.end(), std::greater<>{});
-                    continue;
-                }
-            }
-            if (keep != i) moving_[keep] = f;
-            ++keep;
+        for (uint32_t i = 0; i < flights_.size(); ++i) {
+            Flight& f = flights_[i];
+            if (!f.transform || f.madeFrame == frame) continue;
+            Advance(f, dt);
+            if (f.elapsed < MovingSeconds(f)) continue;
+            // Down and still: it waits in the queue for its time to be hidden.
+            const double total = MovingSeconds(f) + WieldingObject::kRestSeconds;
+            resting_.push_back({f.weapon, f.serial, restClock_ + (total - f.elapsed)});
+            std::push_heap(resting_.begin(), resting_.end(), std::greater<>{});
+            if (WieldingObject* w = f.weapon.Get()) w->flight = WieldingObject::kNoFlight;
+            Free(i);
         }
-        moving_.resize(keep);
         while (!resting_.empty() && resting_.front().dueAt <= restClock_ + 1e-9) {
             std::pop_heap(resting_.begin(), resting_.end(), std::greater<>{});
             const Resting r = resting_.back();
             resting_.pop_back();
-            if (WieldingObject* w = r.weapon.Get(); w && w->seq == r.serial) Hide(*w);
+            if (WieldingObject* w = r.weapon.Get(); w && w->seq == r.serial) {
+                w->seq = 0;
+                w->gameObject().SetActive(false);
+            }
         }
     }
 
-    static void Hide(WieldingObject& w) {
-        w.seq = 0;
-        w.gameObject().SetActive(false);
-    }
-
     // Moves one flight on by dt.
-    static void Advance(Flight& f, WieldingObject& w, float dt) {
-        Transform& t = w.transform();
+    static void Advance(Flight& f, float dt) {
+        Transform& t = *f.transform;
         if (!f.started) {
             f.started = true;
             f.start = t.position();
@@ -133,10 +146,12 @@ private:
         }
     }
 
-    std::vector<Flight> moving_;
+    std::vector<Flight> flights_;  // by slot; free slots have no transform
+    std::vector<uint32_t> free_;
     std::vector<Resting> resting_;  // a heap, the first due on top
     double restClock_ = 0;
     uint32_t nextSerial_ = 1;
+    static inline WeaponFlights* current_ = nullptr;
 };
 
 }  // namespace
@@ -153,8 +168,15 @@ void WieldingObject::Init() {
     ResetToRest();
 }
 
-void WieldingObject::ResetToRest() {
+void WieldingObject::CancelFlight() {
+    if (flight != kNoFlight)
+        if (WeaponFlights* flights = WeaponFlights::IfMade()) flights->Cancel(flight, seq);
+    flight = kNoFlight;
     seq = 0;
+}
+
+void WieldingObject::ResetToRest() {
+    CancelFlight();
     TweenFacility::KillAll(transform());
     gameObject().SetActive(true);
     Transform& t = transform();
@@ -177,11 +199,11 @@ void WieldingObject::FlyOut() {
     const Vector3 spin{Random::Range(rot1.x, rot2.x), Random::Range(rot1.y, rot2.y),
                        Random::Range(rot1.z, rot2.z)};
     const float duration = (power + start.y) * 0.25f;
-    seq = WeaponFlights::Get().Start(this, landing, power, duration, spin);
+    WeaponFlights::Get().Start(this, landing, power, duration, spin, flight, seq);
 }
 
 void WieldingObject::OnDestroy() {
-    seq = 0;
+    CancelFlight();
 }
 
 }  // namespace lf

@@ -26,6 +26,8 @@ public:
     Quaternion startingRotation{1, 0, 0, 0};
     Transform* startingParent = nullptr;  // the unit's own child transform: lives as long as this object
     uint32_t seq = 0;                     // the running fly-out (0: none)
+    static constexpr uint32_t kNoFlight = ~uint32_t(0);
+    uint32_t flight = kNoFlight;  // its slot among the flights while in the air
 
     // Saves the rest pose the first time, then resets to it (active, parent, pose).
     void Init();
@@ -36,6 +38,7 @@ public:
 
 private:
     void ResetToRest();
+    void CancelFlight();
 };
 
 }  // namespace lf
