@@ -443,8 +443,14 @@ void Avatar::Init(BuildingTeam newTeam, BuildingType newType, Building* from, Bu
     if (GameObject* w = wing.Get()) ObjectPool::Despawn(w);
     wing.Reset();
     fromBuilding = from;
-    if (WieldingObject* w = swordParent.Get()) w->Init();
-    if (WieldingObject* w = shieldParent.Get()) w->Init();
+    HasSword = newType == BuildingType::ATTACK || newType == BuildingType::ATTACK_AND_DEFENSE ||
+               newType == BuildingType::GOLDEN;
+    HasShield = newType == BuildingType::DEFENSE || newType == BuildingType::ATTACK_AND_DEFENSE ||
+                newType == BuildingType::GOLDEN;
+    // Back to the hand, and shown only when held (in one step: switching a piece on and off again
+    // costs a pass over its parts).
+    if (WieldingObject* w = swordParent.Get()) w->Init(HasSword);
+    if (WieldingObject* w = shieldParent.Get()) w->Init(HasShield);
     SetVisual(team_, customizaion);
     bounces = 0;
     // Duels go through the lanes, not physics: the collider is only needed to pick up coins, so only a
@@ -457,12 +463,6 @@ void Avatar::Init(BuildingTeam newTeam, BuildingType newType, Building* from, Bu
         anim->Play("Run");
         anim->SetFloat("RunCycleOffset", Random::Value());
     }
-    HasSword = newType == BuildingType::ATTACK || newType == BuildingType::ATTACK_AND_DEFENSE ||
-               newType == BuildingType::GOLDEN;
-    HasShield = newType == BuildingType::DEFENSE || newType == BuildingType::ATTACK_AND_DEFENSE ||
-                newType == BuildingType::GOLDEN;
-    if (WieldingObject* w = swordParent.Get()) w->gameObject().SetActive(HasSword);
-    if (WieldingObject* w = shieldParent.Get()) w->gameObject().SetActive(HasShield);
     if (MeshRenderer* s = menuFakeShadow.Get()) s->SetEnabled(false);
     MoveToBuilding(to);
     if (from && from->IsFlying()) Fly();

@@ -156,7 +156,7 @@ private:
 
 }  // namespace
 
-void WieldingObject::Init() {
+void WieldingObject::Init(bool shown) {
     Transform& t = transform();
     if (!savedStarting) {
         savedStarting = true;
@@ -165,7 +165,7 @@ void WieldingObject::Init() {
         startingLocalScale = t.localScale();
         startingRotation = t.localRotation();
     }
-    ResetToRest();
+    ResetToRest(shown);
 }
 
 void WieldingObject::CancelFlight() {
@@ -175,10 +175,10 @@ void WieldingObject::CancelFlight() {
     seq = 0;
 }
 
-void WieldingObject::ResetToRest() {
+void WieldingObject::ResetToRest(bool shown) {
     CancelFlight();
     TweenFacility::KillAll(transform());
-    gameObject().SetActive(true);
+    gameObject().SetActive(shown);
     Transform& t = transform();
     if (t.parent() != startingParent) t.SetParent(startingParent, false);
     t.SetLocalPosition(startingPos);

@@ -29,15 +29,15 @@ public:
     static constexpr uint32_t kNoFlight = ~uint32_t(0);
     uint32_t flight = kNoFlight;  // its slot among the flights while in the air
 
-    // Saves the rest pose the first time, then resets to it (active, parent, pose).
-    void Init();
+    // Saves the rest pose the first time, then resets to it (parent, pose; shown unless `shown` is false).
+    void Init(bool shown = true);
     // Resets, detaches from the unit and jumps to the ground 1 to 2 units away; hidden 1 s after landing.
     void FlyOut();
     bool IsFlyingOut() const { return seq != 0; }
     void OnDestroy() override;
 
 private:
-    void ResetToRest();
+    void ResetToRest(bool shown = true);
     void CancelFlight();
 };
 

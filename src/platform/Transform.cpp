@@ -71,9 +71,14 @@ Vector3 Transform::InverseTransformPoint(const Vector3& world) const {
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent == parent_ || parent == this) return;
     if (parent && parent->IsChildOf(this)) return;  // would make a cycle
-    Vector3 wp = position();
-    Quaternion wr = rotation();
-    Vector3 ws = lossyScale();
+    // The world pose is only needed when it is to stay.
+    Vector3 wp(0), ws(1);
+    Quaternion wr(1, 0, 0, 0);
+    if (worldPositionStays) {
+        wp = position();
+        wr = rotation();
+        ws = lossyScale();
+    }
     if (parent_) {
         // From the back: the children added last are the ones most often taken away again.
         auto& siblings = parent_->children_;
