@@ -5,9 +5,10 @@
 //   ObjectPool::Despawn(unit, 0.5f);  // back to the pool after 0.5 s of game time
 //
 // A despawned object is told (IPoolable::OnDespawned) and deactivated; a child of another object is
-// moved under the pool's hidden root, one at the top of the scene stays there. Spawn takes the most recently despawned object of that template (or builds a new one),
-// places and activates it, puts back the local scale it was built with and tells every IPoolable
-// component of the object and its children (OnSpawned). Game code re-initialises the rest.
+// moved under the pool's hidden root, one at the top of the scene stays there. Spawn takes the most recently
+// despawned object of that template (or builds a new one), places and activates it, puts back the local scale
+// it was built with and tells every IPoolable component of the object and its children (OnSpawned). Game code
+// re-initialises the rest.
 //
 // Every spawn gets a new spawn generation: a delayed despawn only acts on the use it was asked for, so
 // an object despawned and spawned again before the delay is over is left alone. Despawning an object

@@ -183,13 +183,14 @@ int RunFrameBenchmark(const AppOptions& o) {
     };
     std::printf(
         "{\"frames\": %d, \"size\": \"%dx%d\", \"msaa\": %d, \"renderer\": \"%s\", \"aliveUnits\": %d, "
-        "\"visibleUnits\": %d, \"crowdUnits\": %d, \"drawCalls\": %d, \"instances\": %d, \"triangles\": %d, \"uiQuads\": %d, "
+        "\"visibleUnits\": %d, \"crowdUnits\": %d, \"drawCalls\": %d, \"instances\": %d, \"triangles\": %d, "
+        "\"uiQuads\": %d, "
         "\"uiDrawCalls\": %d, \"frameMs\": %.3f, "
         "\"frameMsP95\": %.3f, "
         "\"simMs\": %.3f, \"renderMs\": %.3f, \"sceneWalkMs\": %.3f, \"fps\": %.1f}\n",
         o.benchFrames, o.shotWidth, o.shotHeight, o.msaa, renderer.glInfo().c_str(), session.AliveUnits(),
-        units, crowdUnits, drawCalls, instances, triangles, uiQuads, uiDrawCalls, mean(frame), p95(frame), mean(sim),
-        mean(render), mean(build), mean(frame) > 0 ? 1000.0 / mean(frame) : 0.0);
+        units, crowdUnits, drawCalls, instances, triangles, uiQuads, uiDrawCalls, mean(frame), p95(frame),
+        mean(sim), mean(render), mean(build), mean(frame) > 0 ? 1000.0 / mean(frame) : 0.0);
     session.End();
     return 0;
 }
