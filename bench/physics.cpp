@@ -1,5 +1,5 @@
 // Cost of PhysicsWorld queries on a level-sized scene: 5,000 colliders (buildings, walls, units, coins)
-// over 200 x 200 world units. Target: under 1 microsecond per query on average.
+// over 200 x 200 world units. Target: under 1 microsecond per query on average, a whole-map ray included.
 #include <benchmark/benchmark.h>
 
 #include <limits>
@@ -106,6 +106,19 @@ void BM_RaycastMissAcrossMap(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RaycastMissAcrossMap);
+
+// The same walk on the units' layer, above their heads: every cell on the way lists units, and every
+// one of them is tested and missed.
+void BM_RaycastOverUnitsAcrossMap(benchmark::State& state) {
+    Scene& s = SceneFor(4.0f);
+    RaycastHit hit;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(s.world.Raycast({-kHalfSize, 2.5f, -kHalfSize}, {1, 0, 1},
+                                                 std::numeric_limits<float>::infinity(), LayerMask::Of(11),
+                                                 hit));
+    }
+}
+BENCHMARK(BM_RaycastOverUnitsAcrossMap);
 
 // The units' duel check: radius 0.6 around a unit.
 void BM_OverlapSphereDuel(benchmark::State& state) {

@@ -234,15 +234,16 @@ const Prefab& AvatarTemplate() {
             a->col = col;
             a->animator = go.AddComponent<Animator>();
 
-            GameObject* body = Child(go, "Body");
-            a->bodyParent = body;
-            a->body = Mesh(*body, "unit_body", {{0, 0.2f, 0}, {0.15f, 0.2f, 0.12f}});
+            // Body, head and the menu shadow are renderers of the unit's own object, placed by their
+            // bounds: thousands of units are alive at once, and a child object per piece would more
+            // than double what each costs. The attachment points are the unit's own object.
+            a->bodyParent = &go;
+            a->body = Mesh(go, "unit_body", {{0, 0.2f, 0}, {0.15f, 0.2f, 0.12f}});
             a->bodyGuide = a->body;
-            GameObject* head = Child(go, "Head", {0, 0.4f, 0});
-            a->headParent = head;
-            a->head = Mesh(*head, "unit_head", {{0, 0.1f, 0}, {0.12f, 0.1f, 0.12f}});
-            GameObject* backpack = Child(go, "Backpack", {0, 0.3f, -0.12f});
-            a->backpackParent = backpack;
+            a->headParent = &go;
+            a->head =
+                Mesh(go, "unit_head", {Avatar::kHeadOffset + Vector3(0, 0.1f, 0), {0.12f, 0.1f, 0.12f}});
+            a->backpackParent = &go;
 
             GameObject* sword = Child(go, "Sword", {0.2f, 0.25f, 0.05f});
             auto* sw = sword->AddComponent<WieldingObject>();
@@ -256,23 +257,23 @@ const Prefab& AvatarTemplate() {
             sh->rot2 = {90, 180, 90};
             a->shieldParent = sh;
             a->shield = Mesh(*shield, "unit_shield", {{0, 0.1f, 0}, {0.03f, 0.12f, 0.12f}});
-            GameObject* shadow = Child(go, "MenuShadow");
-            Mesh(*shadow, "shadow", {{0, 0.005f, 0}, {0.25f, 0.005f, 0.25f}});
-            shadow->SetActive(false);
+            MeshRenderer* shadow = Mesh(go, "shadow", {{0, 0.005f, 0}, {0.25f, 0.005f, 0.25f}});
+            shadow->SetEnabled(false);
             a->menuFakeShadow = shadow;
         }};
     return avatar;
 }
 
 const Prefab& IceAttachmentTemplate() {
-    static const Prefab ice{"building_ice", [](GameObject& go) {
-                                auto* a = go.AddComponent<BuildingAttachmentIce>();
-                                // Unit height around the origin: the attachment is scaled to the collider.
-                                auto* block = Mesh(go, "ice_block", {{0, 0, 0}, {kHalf + 0.1f, 0.5f, kHalf + 0.1f}});
-                                // Pale translucent blue: the building shows through the ice.
-                                block->SetSharedMaterial(MakeMaterial("ice", Color(0.72f, 0.9f, 1.0f, 0.75f)));
-                                a->particle = Particle(go, "IceParticle", "ice", 1.0f, true);
-                            }};
+    static const Prefab ice{
+        "building_ice", [](GameObject& go) {
+            auto* a = go.AddComponent<BuildingAttachmentIce>();
+            // Unit height around the origin: the attachment is scaled to the collider.
+            auto* block = Mesh(go, "ice_block", {{0, 0, 0}, {kHalf + 0.1f, 0.5f, kHalf + 0.1f}});
+            // Pale translucent blue: the building shows through the ice.
+            block->SetSharedMaterial(MakeMaterial("ice", Color(0.72f, 0.9f, 1.0f, 0.75f)));
+            a->particle = Particle(go, "IceParticle", "ice", 1.0f, true);
+        }};
     return ice;
 }
 

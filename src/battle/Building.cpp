@@ -7,6 +7,7 @@
 
 #include "battle/Avatar.h"
 #include "battle/BattlePrefabs.h"
+#include "battle/BattleClock.h"
 #include "battle/BuildingAttachment.h"
 #include "battle/BuildingConnectionLine.h"
 #include "battle/BuildingMid.h"
@@ -24,13 +25,12 @@
 #include "platform/Random.h"
 #include "platform/Tamber.h"
 #include "platform/Time.h"
-#include "battle/BattleClock.h"
 #include "services/AudioManager.h"
 #include "services/Tuning.h"
-#include "services/tuning/RemoteConfigSettings.h"
+#include "services/tuning/BuildingSkinsConfig.h"
 #include "services/tuning/GoldenTowerConfig.h"
 #include "services/tuning/MultiplyArmyConfig.h"
-#include "services/tuning/BuildingSkinsConfig.h"
+#include "services/tuning/RemoteConfigSettings.h"
 
 namespace lf {
 
@@ -239,9 +239,30 @@ void Building::RefreshConnections() {
     if (BuildingUi* label = ui.Get()) label->UpdateConnections(maxConnectionCount, ConnectionCount());
 }
 
+float Building::TopOfFloor(const BuildingMid& m) const {
+    // Every arrival asks for the top of the stack; the answer changes only when the top floor does
+    // (another floor, or this one moved or scaled): worked out from the floor's bounds once per pose.
+    const Transform& t = m.transform();
+    TopCache& c = _topCache;
+    const Transform& own = transform();
+    if (c.floor != m.Id() || c.position != t.localPosition() || c.rotation != t.localRotation() ||
+        c.scale != t.localScale() || c.parentPosition != position() || c.parentRotation != own.rotation() ||
+        c.parentScale != own.lossyScale()) {
+        c.floor = m.Id();
+        c.position = t.localPosition();
+        c.rotation = t.localRotation();
+        c.scale = t.localScale();
+        c.parentPosition = position();
+        c.parentRotation = own.rotation();
+        c.parentScale = own.lossyScale();
+        c.top = m.GetTopPosition().y;
+    }
+    return c.top;
+}
+
 float Building::StackTop() const {
     if (!mids.empty())
-        if (const BuildingMid* m = mids.back().Get()) return m->GetTopPosition().y;
+        if (const BuildingMid* m = mids.back().Get()) return TopOfFloor(*m);
     if (const MeshRenderer* base = bottom.Get())
         return base->transform().position().y + base->bounds().extents.y * 2.0f;
     return position().y + 1.0f;
@@ -313,7 +334,7 @@ void Building::RefreshBoxCollider() {
     if (!box) return;
     float h = position().y + 1.0f;
     if (!mids.empty())
-        if (const BuildingMid* m = mids.back().Get()) h = m->GetTopPosition().y;
+        if (const BuildingMid* m = mids.back().Get()) h = TopOfFloor(*m);
     if (_allowExtraColliderHeight) h += kExtraColliderHeight;
     box->size.y = h;
     box->center = Vector3(0, h * 0.5f, 0);

@@ -241,6 +241,15 @@ private:
     void LoseMystery();
     void PlaceReactionSprite();
     float StackTop() const;
+    // The world height of a floor's top (GetTopPosition), kept while the top floor stays as it is.
+    float TopOfFloor(const BuildingMid& m) const;
+    struct TopCache {
+        ObjectId floor;
+        Vector3 position{0}, scale{0}, parentPosition{0}, parentScale{0};
+        Quaternion rotation{0, 0, 0, 0}, parentRotation{0, 0, 0, 0};
+        float top = 0;
+    };
+    mutable TopCache _topCache;
     bool _started = false;
     void DespawnAvatar(Avatar* avatar);
     void SyncOwnCollider() const;

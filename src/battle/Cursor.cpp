@@ -11,7 +11,6 @@
 #include "platform/Haptics.h"
 #include "services/AudioManager.h"
 
-
 namespace lf {
 
 namespace {

@@ -18,6 +18,7 @@
 #include "platform/Engine.h"
 #include "platform/Haptics.h"
 #include "platform/Log.h"
+#include "platform/ObjectPool.h"
 #include "platform/Presentation.h"
 #include "platform/Random.h"
 #include "platform/Tamber.h"
@@ -28,6 +29,7 @@
 #include "services/tuning/FinishConditionFasterConfig.h"
 #include "services/tuning/GoldenTowerConfig.h"
 #include "services/tuning/IncrementalConfig.h"
+#include "services/tuning/MultiplyArmyConfig.h"
 #include "services/tuning/ProgressionStarsConfig.h"
 #include "services/tuning/RemoteConfigSettings.h"
 #include "util/ExtensionMethodsList.h"
@@ -195,6 +197,19 @@ void LevelManager::OnPlayPressed(bool shouldPowerUpBuildings) {
     PlayStarted.InvokePhase(PlayStartPhase::Hazards, this);
     PlayStarted.InvokePhase(PlayStartPhase::ConnectionWatch, this);
     _playStarted = true;
+    // Last, so the units come after everything play start made, as units built in play would.
+    for (auto& ref : _buildings)
+        if (Building* b = ref.Get(); b && b->avatarPrefab) {
+            ObjectPool::Prewarm(b->avatarPrefab, PrewarmUnitCount());
+            break;
+        }
+}
+
+int LevelManager::PrewarmUnitCount() const {
+    const int perTick = RemoteConfigLoader::Get<MultiplyArmyConfig>().SafeMultiplier();
+    const int64_t count =
+        static_cast<int64_t>(_buildings.size()) * kPrewarmLinksPerBuilding * kPrewarmUnitsPerLink * perTick;
+    return static_cast<int>(std::min<int64_t>(count, kPrewarmMaxUnits));
 }
 
 // The start-floor upgrade: a second after the start, the player's buildings grow their floors one at a

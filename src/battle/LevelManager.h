@@ -164,6 +164,14 @@ public:
 
     // ---- play --------------------------------------------------------------------------------------
     void OnPlayPressed(bool shouldPowerUpBuildings);
+    // Units the pool builds before play: the level's buildings x the links one may hold x the units
+    // one link keeps on the way (sent, walking, or waiting to go back to the pool) at an ordinary
+    // level's rates, per unit sent per growth tick. An ordinary level then builds no unit in play.
+    // Capped: a level tuned to send hundreds per tick grows its pool in play instead.
+    static constexpr int kPrewarmLinksPerBuilding = 3;
+    static constexpr int kPrewarmUnitsPerLink = 6;
+    static constexpr int kPrewarmMaxUnits = 2048;
+    int PrewarmUnitCount() const;
     // The level loader: it has made everything (buildings, obstacles, bots). LevelReady follows at the
     // next frame's update, when all of it has started and registered.
     void NotifyLevelBuilt();

@@ -4,6 +4,7 @@
 // OnDisable and OnDestroy on the way out. Timed routines are owned by a component and stop with it.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "platform/Object.h"
@@ -23,6 +24,7 @@ public:
     Transform& transform() const;
 
     bool enabled() const { return enabled_; }
+    bool destroyed() const { return destroyed_; }
     void SetEnabled(bool e);
     bool isActiveAndEnabled() const;
 
@@ -64,7 +66,8 @@ private:
     bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet
     bool destroyed_ = false;
     bool inStartList_ = false;  // waiting in the engine's list of components to start
-    std::vector<RoutineHandle> routines_;
+    // Made on the first routine: most components (thousands of units' parts) never start one.
+    std::unique_ptr<std::vector<RoutineHandle>> routines_;
 };
 
 }  // namespace lf

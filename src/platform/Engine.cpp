@@ -48,10 +48,12 @@ Engine::~Engine() {
     services_.clear();
 }
 
-void Engine::Register(GameObject* go) { objects_.emplace_back(go); }
+void Engine::Register(GameObject* go) {
+    objects_.emplace_back(go);
+}
 
 void Engine::AttachComponent(Component* c, bool updates, bool lateUpdates) {
-    if (updates) updateList_.push_back(c);
+    if (updates) updateList_.push_back({c, TakeUpdateOrder()});
     if (lateUpdates) lateUpdateList_.push_back(c);
     QueueStart(c);
 }
@@ -60,6 +62,42 @@ void Engine::QueueStart(Component* c) {
     if (c->started_ || c->inStartList_ || c->destroyed_) return;
     c->inStartList_ = true;
     pendingStart_.push_back(c);
+}
+
+void Engine::AddUpdateBatch(UpdateBatch* batch) {
+    if (!batch || std::find(batches_.begin(), batches_.end(), batch) != batches_.end()) return;
+    batches_.push_back(batch);
+    batchNext_.push_back(UpdateBatch::kNoOrder);
+}
+
+void Engine::RemoveUpdateBatch(UpdateBatch* batch) {
+    for (size_t b = 0; b < batches_.size(); ++b)
+        if (batches_[b] == batch) {
+            batches_.erase(batches_.begin() + static_cast<long>(b));
+            batchNext_.erase(batchNext_.begin() + static_cast<long>(b));
+            return;
+        }
+}
+
+void Engine::RunBatchesUntil(uint64_t limit) {
+    // With several batches their members interleave too: always run the one whose next member comes
+    // first, up to where another's begins.
+    while (true) {
+        size_t first = batches_.size();
+        uint64_t firstOrder = limit, secondOrder = limit;
+        for (size_t b = 0; b < batches_.size(); ++b) {
+            const uint64_t next = batchNext_[b];
+            if (next < firstOrder) {
+                secondOrder = firstOrder;
+                firstOrder = next;
+                first = b;
+            } else if (next < secondOrder) {
+                secondOrder = next;
+            }
+        }
+        if (first == batches_.size()) return;
+        batchNext_[first] = batches_[first]->UpdateUntil(secondOrder);
+    }
 }
 
 int Engine::AddPhaseHook(EnginePhase phase, std::function<void()> fn) {
@@ -122,11 +160,25 @@ void Engine::Tick(double unscaledDt) {
     StartPending();
 
     {
+        // Batches run in the gaps of the list that their members' orders fall into.
+        uint64_t nextBatch = UpdateBatch::kNoOrder;
+        for (size_t b = 0; b < batches_.size(); ++b) {
+            batchNext_[b] = batches_[b]->BeginUpdate();
+            nextBatch = std::min(nextBatch, batchNext_[b]);
+        }
         const size_t n = updateList_.size();
         for (size_t i = 0; i < n; ++i) {
-            Component* c = updateList_[i];
+            // By index: an Update may attach components (appended, so this frame's entries stay put).
+            const uint64_t order = updateList_[i].order;
+            if (nextBatch < order) {
+                RunBatchesUntil(order);
+                nextBatch = UpdateBatch::kNoOrder;
+                for (uint64_t next : batchNext_) nextBatch = std::min(nextBatch, next);
+            }
+            Component* c = updateList_[i].c;
             if (c->started_ && c->isActiveAndEnabled()) c->Update();
         }
+        if (nextBatch != UpdateBatch::kNoOrder) RunBatchesUntil(UpdateBatch::kNoOrder);
     }
 
     routines_.ResumeWaiting(frame_, Time::time_, Time::unscaledTime_);
@@ -193,6 +245,7 @@ void Engine::DestroyComponentNow(Component* c) {
     }
     if (c->awoken_) c->OnDestroy();
     c->destroyed_ = true;
+    if (c->owner_) c->owner_->transform_.TouchStructure();
     listsDirty_ = true;
 }
 
@@ -211,7 +264,7 @@ void Engine::RunDestruction() {
     if (!listsDirty_) return;
     listsDirty_ = false;
     auto dead = [](Component* c) { return c->destroyed_; };
-    std::erase_if(updateList_, dead);
+    std::erase_if(updateList_, [](const Updating& u) { return u.c->destroyed_; });
     std::erase_if(lateUpdateList_, dead);
     std::erase_if(pendingStart_, dead);
     // Detach destroyed objects from live parents, then free them. Children go with their parent.
@@ -240,7 +293,9 @@ void Engine::RegisterScene(const std::string& name, std::function<void()> builde
     sceneBuilders_[name] = std::move(builder);
 }
 
-bool Engine::HasScene(const std::string& name) const { return sceneBuilders_.count(name) != 0; }
+bool Engine::HasScene(const std::string& name) const {
+    return sceneBuilders_.count(name) != 0;
+}
 
 void Engine::LoadScene(const std::string& name) {
     if (!HasScene(name)) {

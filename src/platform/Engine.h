@@ -25,6 +25,22 @@ namespace lf {
 
 enum class EnginePhase { Input, Physics, Tweens, AfterFrame };
 
+// A system that updates many objects of one kind from its own arrays instead of calling a virtual
+// Update on each. Every member takes an update order from the engine (TakeUpdateOrder) when it is
+// made, as if it were an updating component attached at that moment, and the engine runs the batch
+// in that place of the frame's update order: a member made after a component updates after it, one
+// made before updates before it, exactly as their Update calls would.
+class UpdateBatch {
+public:
+    virtual ~UpdateBatch() = default;
+    // A new frame's update begins; the order of the first member to update (kNoOrder when none).
+    virtual uint64_t BeginUpdate() = 0;
+    // Updates the members, in their order, whose order lies below `limit`; the order of the next
+    // member left for this frame (kNoOrder when none).
+    virtual uint64_t UpdateUntil(uint64_t limit) = 0;
+    static constexpr uint64_t kNoOrder = ~uint64_t(0);
+};
+
 class Engine {
 public:
     // The engine is the documented process-wide singleton; it is created on first use.
@@ -38,6 +54,12 @@ public:
     uint64_t frame() const { return frame_; }
 
     RoutineScheduler& routines() { return routines_; }
+
+    // Update batches (see UpdateBatch); a batch is removed before it is destroyed.
+    void AddUpdateBatch(UpdateBatch* batch);
+    void RemoveUpdateBatch(UpdateBatch* batch);
+    // The update order the next updating component (or batch member) gets.
+    uint64_t TakeUpdateOrder() { return nextUpdateOrder_++; }
 
     // Systems outside the core (input, physics, tweens, pool) step themselves through phase hooks.
     int AddPhaseHook(EnginePhase phase, std::function<void()> fn);
@@ -89,7 +111,16 @@ private:
     void QueueStart(Component* c);
 
     std::vector<std::unique_ptr<GameObject>> objects_;
-    std::vector<Component*> updateList_;
+    void RunBatchesUntil(uint64_t limit);
+
+    struct Updating {
+        Component* c;
+        uint64_t order;  // increasing along the list
+    };
+    std::vector<Updating> updateList_;
+    std::vector<UpdateBatch*> batches_;
+    std::vector<uint64_t> batchNext_;  // each batch's next order in this frame's update
+    uint64_t nextUpdateOrder_ = 1;
     std::vector<Component*> lateUpdateList_;
     std::vector<Component*> pendingStart_;
     std::vector<Ref<GameObject>> destroyQueue_;

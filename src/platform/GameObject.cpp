@@ -1,12 +1,83 @@
 #include "platform/GameObject.h"
 
 #include <algorithm>
+#include <memory>
+#include <unordered_set>
 
 #include "platform/Engine.h"
 
 namespace lf {
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kOwnChunks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kOwnChunks = false;
+#else
+constexpr bool kOwnChunks = true;
+#endif
+#else
+constexpr bool kOwnChunks = true;
+#endif
+
+// Free blocks of one size, refilled a chunk at a time; chunks are kept for the life of the program.
+struct BlockPool {
+    struct Free {
+        Free* next;
+    };
+    static constexpr size_t kPerChunk = 256;
+    Free* free = nullptr;
+    std::vector<std::unique_ptr<unsigned char[]>> chunks;
+    size_t used = 0;  // blocks handed out of the newest chunk
+    void* Take(size_t size) {
+        if (free) {
+            void* p = free;
+            free = free->next;
+            return p;
+        }
+        if (chunks.empty() || used == kPerChunk) {
+            chunks.push_back(std::make_unique<unsigned char[]>(size * kPerChunk));
+            used = 0;
+        }
+        return chunks.back().get() + size * used++;
+    }
+    void Give(void* p) {
+        auto* f = static_cast<Free*>(p);
+        f->next = free;
+        free = f;
+    }
+};
+
+BlockPool& ObjectBlocks() {
+    static BlockPool* pool = new BlockPool();  // never destroyed: objects may die at program exit
+    return *pool;
+}
+
+}  // namespace
+
+void* GameObject::operator new(std::size_t size) {
+    if (!kOwnChunks || size != sizeof(GameObject)) return ::operator new(size);
+    return ObjectBlocks().Take(size);
+}
+
+void GameObject::operator delete(void* p, std::size_t size) {
+    if (!p) return;
+    if (!kOwnChunks || size != sizeof(GameObject)) {
+        ::operator delete(p);
+        return;
+    }
+    ObjectBlocks().Give(p);
+}
+
 GameObject::GameObject(std::string name) : name_(std::move(name)) {}
+
+const std::string& GameObject::InternTag(std::string tag) {
+    // Node-based: a tag's string never moves once made.
+    static std::unordered_set<std::string> tags;
+    return *tags.insert(std::move(tag)).first;
+}
 
 GameObject::~GameObject() = default;
 
@@ -36,6 +107,7 @@ void GameObject::Attach(std::unique_ptr<Component> c, bool updates, bool lateUpd
     Component* raw = c.get();
     raw->owner_ = this;
     components_.push_back(std::move(c));
+    transform_.TouchStructure();
     Engine::Get().AttachComponent(raw, updates, lateUpdates);
     raw->Attached();
     if (activeInHierarchy_ && !destroying_) {
@@ -103,7 +175,9 @@ GameObject* GameObject::Find(std::string_view name) {
     return nullptr;
 }
 
-Transform& Component::transform() const { return owner_->transform(); }
+Transform& Component::transform() const {
+    return owner_->transform();
+}
 
 bool Component::isActiveAndEnabled() const {
     return enabled_ && !destroyed_ && owner_ && owner_->activeInHierarchy() && !owner_->IsDestroying();
@@ -127,9 +201,10 @@ RoutineHandle Component::StartRoutine(Routine routine) {
     // Routines need an owner that is active in the scene.
     if (!owner_ || destroyed_ || !owner_->activeInHierarchy()) return {};
     // Forget handles of routines that have ended, so the list stays short.
-    std::erase_if(routines_, [](const RoutineHandle& h) { return !h.IsRunning(); });
+    if (!routines_) routines_ = std::make_unique<std::vector<RoutineHandle>>();
+    std::erase_if(*routines_, [](const RoutineHandle& h) { return !h.IsRunning(); });
     RoutineHandle h = Engine::Get().routines().Start(std::move(routine));
-    if (h.IsRunning()) routines_.push_back(h);
+    if (h.IsRunning()) routines_->push_back(h);
     return h;
 }
 
@@ -140,8 +215,9 @@ void Component::StopRoutine(RoutineHandle& handle) {
 
 void Component::StopAllRoutines() {
     auto& s = Engine::Get().routines();
-    for (auto& h : routines_) s.Stop(h);
-    routines_.clear();
+    if (!routines_) return;
+    for (auto& h : *routines_) s.Stop(h);
+    routines_->clear();
 }
 
 }  // namespace lf

@@ -26,12 +26,18 @@ public:
 
     ~GameObject() override;
 
+    // Game objects come from chunks of their own, in the order they are made: the thousands of units
+    // a battle builds in a row lie side by side, so a frame that moves them all writes to neighbouring
+    // memory. (Under AddressSanitizer they come from the ordinary heap, so it still sees every use.)
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
+
     const std::string& name() const { return name_; }
     void SetName(std::string n) { name_ = std::move(n); }
     int layer() const { return layer_; }
     void SetLayer(int l) { layer_ = l; }
-    const std::string& tag() const { return tag_; }
-    void SetTag(std::string t) { tag_ = std::move(t); }
+    const std::string& tag() const { return *tag_; }
+    void SetTag(std::string t) { tag_ = &InternTag(std::move(t)); }
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const { return activeInHierarchy_; }
@@ -109,14 +115,19 @@ public:
 private:
     friend class Engine;
     friend class Transform;
+    friend class ObjectPool;
     explicit GameObject(std::string name);
     void Attach(std::unique_ptr<Component> c, bool updates, bool lateUpdates);
     void RefreshActiveInHierarchy(bool parentActive);
     static void ForEachComponent(const std::function<void(Component*)>& fn, bool includeInactive);
 
     std::string name_;
-    std::string tag_;
+    // Tags are a handful of names shared by many objects: each object points at the one copy.
+    static const std::string& InternTag(std::string tag);
+    const std::string* tag_ = &InternTag({});
     Transform transform_{this};
+    // Declared before the components, so it outlives them when the object goes.
+    Component* poolItem_ = nullptr;  // the pool's PooledObject on this object, if it made it
     std::vector<std::unique_ptr<Component>> components_;
     int layer_ = 0;
     bool activeSelf_ = true;
@@ -142,6 +153,8 @@ T* Component::GetComponent() const {
 }
 
 // Shorthands in the spirit of the game code.
-inline void Destroy(GameObject* go, float delay = 0) { GameObject::Destroy(go, delay); }
+inline void Destroy(GameObject* go, float delay = 0) {
+    GameObject::Destroy(go, delay);
+}
 
 }  // namespace lf

@@ -23,6 +23,8 @@ ObjectId ObjectRegistry::Allocate() {
         return {slot, g[slot]};
     }
     g.push_back(1);
+    s_generations = g.data();
+    s_count = static_cast<uint32_t>(g.size());
     return {static_cast<uint32_t>(g.size() - 1), 1};
 }
 

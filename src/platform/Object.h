@@ -18,13 +18,16 @@ class ObjectRegistry {
 public:
     static ObjectId Allocate();
     static void Release(ObjectId id);
+    // Every handle check comes here (hundreds of thousands a frame): a plain view of the table, kept
+    // up to date by Allocate, instead of a call into the table's owner.
     static bool IsAlive(ObjectId id) {
-        auto& g = Generations();
-        return id.generation != 0 && id.slot < g.size() && g[id.slot] == id.generation;
+        return id.generation != 0 && id.slot < s_count && s_generations[id.slot] == id.generation;
     }
 
 private:
     static std::vector<uint32_t>& Generations();
+    static inline const uint32_t* s_generations = nullptr;  // constant-initialised: safe at any time
+    static inline uint32_t s_count = 0;
 };
 
 // Base of everything that lives in a scene and can be referred to by handle.

@@ -8,8 +8,18 @@
 
 namespace lf {
 
+PooledObject::~PooledObject() {
+    ObjectPool::Unlink(this);
+}
+
+void ObjectPool::Unlink(PooledObject* item) {
+    GameObject& go = item->gameObject();
+    if (go.poolItem_ == item) go.poolItem_ = nullptr;
+}
+
 ObjectPool::ObjectPool() {
     pending_.reserve(256);
+    due_.reserve(256);
     scratch_.reserve(32);
     current_ = this;
     // Delayed despawns fall due in the same phase as the tweens, before the frame's destruction.
@@ -48,13 +58,28 @@ Transform* ObjectPool::Root() {
 }
 
 template <class F>
-void ObjectPool::TellPoolables(GameObject& go, F&& f) {
-    // The calls may spawn and despawn more: this call's share of scratch_ is read by index.
+void ObjectPool::TellPoolables(PooledObject& item, F&& f) {
+    if (IPoolable::LiveCount() == 0) return;
+    GameObject& go = item.gameObject();
+    const uint32_t version = go.transform().structureVersion();
+    if (item.poolablesVersion_ != version) {
+        item.poolables_.clear();
+        go.GetComponentsInChildren<IPoolable>(item.poolables_, true);
+        item.poolablesVersion_ = version;
+    }
+    // The calls may spawn and despawn more (this object too): this call's share of scratch_ is a copy,
+    // read by index.
     const size_t start = scratch_.size();
-    go.GetComponentsInChildren<IPoolable>(scratch_, true);
+    scratch_.insert(scratch_.end(), item.poolables_.begin(), item.poolables_.end());
     const size_t end = scratch_.size();
     for (size_t i = start; i < end; ++i) f(scratch_[i]);
     scratch_.resize(start);
+}
+
+PooledObject* ObjectPool::ItemOf(const GameObject* go) {
+    if (Component* c = go->poolItem_)
+        if (!c->destroyed()) return static_cast<PooledObject*>(c);
+    return go->GetComponent<PooledObject>();
 }
 
 PooledObject* ObjectPool::Build(Bucket& bucket, Transform* parent, const Vector3* pos,
@@ -62,8 +87,11 @@ PooledObject* ObjectPool::Build(Bucket& bucket, Transform* parent, const Vector3
     GameObject* go =
         pos ? Instantiate(bucket.prefab, *pos, *rot, parent) : Instantiate(bucket.prefab, parent);
     auto* item = go->AddComponent<PooledObject>();
-    item->prefab_ = bucket.prefab.name;
+    go->poolItem_ = item;
+    auto key = buckets_.find(bucket.prefab.name);
+    item->prefab_ = key != buckets_.end() ? &key->first : &bucket.prefab.name;
     item->builtScale_ = go->transform().localScale();
+    ++bucket.built;
     return item;
 }
 
@@ -98,7 +126,7 @@ GameObject* ObjectPool::Spawn(const Prefab& prefab, const Vector3& pos, const Qu
     item->inPool_ = false;
     ++item->generation_;
     Ref<GameObject> ref(go);
-    pool.TellPoolables(*go, [](IPoolable* p) { p->OnSpawned(); });
+    pool.TellPoolables(*item, [](IPoolable* p) { p->OnSpawned(); });
     return ref.Get();
 }
 
@@ -120,7 +148,7 @@ GameObject* ObjectPool::Spawn(const std::string& prefabName, const Vector3& pos,
 
 void ObjectPool::Despawn(GameObject* go, float delay) {
     if (!go || go->IsDestroying()) return;
-    auto* item = go->GetComponent<PooledObject>();
+    PooledObject* item = ItemOf(go);
     if (!item) {
         Log::Warningf("ObjectPool: '{}' was not spawned by the pool; destroying it instead", go->name());
         GameObject::Destroy(go, delay);
@@ -129,7 +157,9 @@ void ObjectPool::Despawn(GameObject* go, float delay) {
     if (item->inPool_) return;  // already back
     auto& pool = Get();
     if (delay > 0) {
-        pool.pending_.push_back({Ref<PooledObject>(item), item->generation_, Time::time() + delay});
+        pool.pending_.push_back(
+            {Ref<PooledObject>(item), item->generation_, Time::time() + delay, pool.nextSeq_++});
+        std::push_heap(pool.pending_.begin(), pool.pending_.end(), LaterDue{});
         return;
     }
     pool.DespawnNow(item);
@@ -138,12 +168,15 @@ void ObjectPool::Despawn(GameObject* go, float delay) {
 void ObjectPool::DespawnNow(PooledObject* item) {
     GameObject& go = item->gameObject();
     Ref<PooledObject> ref(item);
-    TellPoolables(go, [](IPoolable* p) { p->OnDespawned(); });
+    TellPoolables(*item, [](IPoolable* p) { p->OnDespawned(); });
     if (!ref || item->inPool_) return;  // a handler destroyed or despawned it already
     item->inPool_ = true;
     go.SetActive(false);
-    go.transform().SetParent(Root(), false);
-    auto it = buckets_.find(item->prefab_);
+    // A child of something goes under the pool's root, so it no longer rides along; an object at the
+    // top of the scene stays there, hidden (moving thousands of units in and out of one list of
+    // children would cost more than everything else the pool does).
+    if (go.transform().parent()) go.transform().SetParent(Root(), false);
+    auto it = buckets_.find(*item->prefab_);
     if (it != buckets_.end()) it->second.idle.push_back(ref);
 }
 
@@ -152,19 +185,32 @@ void ObjectPool::Prewarm(const Prefab& prefab, int count) {
     auto& pool = Get();
     Bucket& bucket = pool.BucketFor(prefab);
     std::erase_if(bucket.idle, [](const Ref<PooledObject>& r) { return !r; });
-    while (static_cast<int>(bucket.idle.size()) < count) {
+    const int missing = count - static_cast<int>(bucket.idle.size());
+    if (missing <= 0) return;
+    // Spawns take the idle list from its back: the new objects go under the ones already idle, the
+    // first built on top, so they come out in the order they were built, as if built on demand.
+    std::vector<Ref<PooledObject>> made;
+    made.reserve(static_cast<size_t>(missing));
+    for (int i = 0; i < missing; ++i) {
         // Built under the inactive root: it wakes when first spawned.
         PooledObject* item = pool.Build(bucket, pool.Root(), nullptr, nullptr);
         item->inPool_ = true;
         item->gameObject().SetActive(false);
-        bucket.idle.emplace_back(item);
+        item->gameObject().transform().SetParent(nullptr, false);  // still asleep: it is inactive
+        made.emplace_back(item);
     }
+    bucket.idle.insert(bucket.idle.begin(), made.rbegin(), made.rend());
 }
 
 bool ObjectPool::IsSpawned(const GameObject* go) {
     if (!go) return false;
-    auto* item = go->GetComponent<PooledObject>();
+    const PooledObject* item = ItemOf(go);
     return item && !item->inPool_;
+}
+
+size_t ObjectPool::BuiltCount(const std::string& prefabName) const {
+    auto it = buckets_.find(prefabName);
+    return it == buckets_.end() ? 0 : it->second.built;
 }
 
 size_t ObjectPool::IdleCount(const std::string& prefabName) const {
@@ -177,17 +223,22 @@ size_t ObjectPool::IdleCount(const std::string& prefabName) const {
 void ObjectPool::Step() {
     if (pending_.empty()) return;
     const double now = Time::time() + 1e-9;
-    // Handlers may ask for more delayed despawns: those are appended and wait for a later frame.
-    const size_t n = pending_.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (pending_[i].due > now) continue;
-        PooledObject* item = pending_[i].item.Get();
-        const uint32_t generation = pending_[i].generation;
-        pending_[i].item.Reset();
-        // Only the use the despawn was asked for: a re-spawned object keeps its new life.
-        if (item && item->generation_ == generation && !item->inPool_) DespawnNow(item);
+    // Everything due is taken off the queue first: despawns that handlers ask for wait for a later
+    // frame. The due ones go in the order they were asked for.
+    while (!pending_.empty() && pending_.front().due <= now) {
+        std::pop_heap(pending_.begin(), pending_.end(), LaterDue{});
+        due_.push_back(std::move(pending_.back()));
+        pending_.pop_back();
     }
-    std::erase_if(pending_, [](const Pending& p) { return !p.item; });
+    if (due_.empty()) return;
+    std::sort(due_.begin(), due_.end(), [](const Pending& a, const Pending& b) { return a.seq < b.seq; });
+    // By index: a handler may despawn with a delay (into pending_), never into due_.
+    for (size_t i = 0; i < due_.size(); ++i) {
+        PooledObject* item = due_[i].item.Get();
+        // Only the use the despawn was asked for: a re-spawned object keeps its new life.
+        if (item && item->generation_ == due_[i].generation && !item->inPool_) DespawnNow(item);
+    }
+    due_.clear();
 }
 
 void ObjectPool::Forget() {
@@ -195,6 +246,7 @@ void ObjectPool::Forget() {
     for (auto& [name, bucket] : buckets_)
         std::erase_if(bucket.idle, [](const Ref<PooledObject>& r) { return !r; });
     std::erase_if(pending_, [](const Pending& p) { return !p.item; });
+    std::make_heap(pending_.begin(), pending_.end(), LaterDue{});
 }
 
 }  // namespace lf

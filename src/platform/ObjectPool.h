@@ -4,15 +4,21 @@
 //   ...
 //   ObjectPool::Despawn(unit, 0.5f);  // back to the pool after 0.5 s of game time
 //
-// A despawned object is told (IPoolable::OnDespawned), deactivated and kept under the pool's hidden
-// root; Spawn takes the most recently despawned object of that template (or builds a new one),
-// places and activates it, puts back the local scale it was built with and tells every IPoolable
-// component of the object and its children (OnSpawned). Game code re-initialises the rest.
+// A despawned object is told (IPoolable::OnDespawned) and deactivated; a child of another object is
+// moved under the pool's hidden root, one at the top of the scene stays there. Spawn takes the most recently
+// despawned object of that template (or builds a new one), places and activates it, puts back the local scale
+// it was built with and tells every IPoolable component of the object and its children (OnSpawned). Game code
+// re-initialises the rest.
 //
 // Every spawn gets a new spawn generation: a delayed despawn only acts on the use it was asked for, so
 // an object despawned and spawned again before the delay is over is left alone. Despawning an object
 // that is already in the pool is ignored. Pooled objects belong to the scene: a scene load destroys
 // them with everything else and the pool forgets them. Steady-state Spawn and Despawn allocate nothing.
+//
+// Delayed despawns wait in a queue ordered by due time, so a frame looks only at those that are due
+// (handled in the order they were asked for); each object keeps its list of IPoolable components
+// until its tree changes shape; Prewarm builds ahead of time, and the objects it builds are handed
+// out in the order they were built, after the idle ones the pool already held.
 #pragma once
 
 #include <string>
@@ -27,21 +33,32 @@ namespace lf {
 // Implemented by components that want to know when their pooled object is spawned or despawned.
 class IPoolable {
 public:
-    virtual ~IPoolable() = default;
+    IPoolable() { ++s_live; }
+    IPoolable(const IPoolable&) { ++s_live; }
+    IPoolable& operator=(const IPoolable&) = default;
+    virtual ~IPoolable() { --s_live; }
     virtual void OnSpawned() {}
     virtual void OnDespawned() {}
+    // IPoolable components alive in the world: none, and there is nobody to tell.
+    static size_t LiveCount() { return s_live; }
+
+private:
+    static inline size_t s_live = 0;
 };
 
 // Added by the pool to every object it builds: which template it came from and its current use.
 class PooledObject : public Component {
 public:
-    const std::string& prefabName() const { return prefab_; }
+    const std::string& prefabName() const { return *prefab_; }
     uint32_t spawnGeneration() const { return generation_; }
     bool inPool() const { return inPool_; }
+    ~PooledObject() override;
 
 private:
     friend class ObjectPool;
-    std::string prefab_;
+    const std::string* prefab_ = nullptr;  // the pool's key of its template (pool keys never move)
+    std::vector<IPoolable*> poolables_;    // this object's and its children's, as of poolablesVersion_
+    uint32_t poolablesVersion_ = 0;        // the tree's structure version when listed (0: never)
     Vector3 builtScale_{1};
     uint32_t generation_ = 0;
     bool inPool_ = false;
@@ -75,17 +92,28 @@ public:
 
     // Idle objects of a template waiting in the pool.
     size_t IdleCount(const std::string& prefabName) const;
+    // Objects of a template the pool has built since it was made (spawns it could not serve from the
+    // idle ones, and prewarming).
+    size_t BuiltCount(const std::string& prefabName) const;
     size_t PendingDespawns() const { return pending_.size(); }
 
 private:
     struct Bucket {
         Prefab prefab;
         std::vector<Ref<PooledObject>> idle;
+        size_t built = 0;
     };
     struct Pending {
         Ref<PooledObject> item;
         uint32_t generation;
         double due;
+        uint64_t seq;  // the order despawns were asked for
+    };
+    // Heap order: the earliest due on top, ties in the order asked.
+    struct LaterDue {
+        bool operator()(const Pending& a, const Pending& b) const {
+            return a.due != b.due ? a.due > b.due : a.seq > b.seq;
+        }
     };
 
     Bucket& BucketFor(const Prefab& prefab);
@@ -95,10 +123,15 @@ private:
     void Step();
     void Forget();
     template <class F>
-    void TellPoolables(GameObject& go, F&& f);
+    void TellPoolables(PooledObject& item, F&& f);
+    static PooledObject* ItemOf(const GameObject* go);
+    friend class PooledObject;
+    static void Unlink(PooledObject* item);
 
     std::unordered_map<std::string, Bucket> buckets_;
-    std::vector<Pending> pending_;
+    std::vector<Pending> pending_;  // a heap (LaterDue)
+    std::vector<Pending> due_;      // this frame's due despawns
+    uint64_t nextSeq_ = 0;
     std::vector<IPoolable*> scratch_;
     Ref<GameObject> root_;
     int hookId_ = 0;

@@ -197,7 +197,12 @@ void PhysicsWorld::SetEnabled(ColliderId id, bool enabled) {
 }
 
 void PhysicsWorld::SetLayer(ColliderId id, int layer) {
-    if (Collider* c = Get(id)) c->layerBit = LayerMask::Of(CheckedLayer(layer));
+    Collider* c = Get(id);
+    if (!c) return;
+    c->layerBit = LayerMask::Of(CheckedLayer(layer));
+    if (c->placement == Placement::Grid)
+        for (int32_t z = c->cz0; z <= c->cz1; ++z)
+            for (int32_t x = c->cx0; x <= c->cx1; ++x) WidenCell(Offset(x, z), *c);
 }
 
 void PhysicsWorld::SetTrigger(ColliderId id, bool isTrigger) {
@@ -224,6 +229,7 @@ void PhysicsWorld::Clear() {
         if (slots_[i].alive) Remove(ColliderId{i, slots_[i].generation});
     gx0_ = gz0_ = gw_ = gh_ = 0;
     cells_.clear();
+    cellSummary_.clear();
     yMin_ = kInf;
     yMax_ = -kInf;
     overflow_.clear();
@@ -288,7 +294,10 @@ bool PhysicsWorld::GridContains(const CellRange& r) const {
 void PhysicsWorld::InsertIntoCells(uint32_t index, const CellRange& r) {
     Collider& c = slots_[index];
     for (int32_t z = r.z0; z <= r.z1; ++z)
-        for (int32_t x = r.x0; x <= r.x1; ++x) Cell(x, z).push_back(index);
+        for (int32_t x = r.x0; x <= r.x1; ++x) {
+            Cell(x, z).push_back(index);
+            WidenCell(Offset(x, z), c);
+        }
     c.cx0 = r.x0;
     c.cz0 = r.z0;
     c.cx1 = r.x1;
@@ -345,9 +354,11 @@ void PhysicsWorld::Replace(uint32_t index) {
     if (c.placement == Placement::Grid && Finite(c.min) && Finite(c.max)) {
         const CellRange r = RangeOf(c);
         if (r.x0 == c.cx0 && r.z0 == c.cz0 && r.x1 == c.cx1 && r.z1 == c.cz1) {
-            // Same cells (the common case for a unit taking a small step): only the height span may widen.
+            // Same cells (the common case for a unit taking a small step): only the height spans may widen.
             yMin_ = std::min(yMin_, c.min.y);
             yMax_ = std::max(yMax_, c.max.y);
+            for (int32_t z = r.z0; z <= r.z1; ++z)
+                for (int32_t x = r.x0; x <= r.x1; ++x) WidenCell(Offset(x, z), c);
             return;
         }
     }
@@ -388,6 +399,7 @@ void PhysicsWorld::Rebuild(int32_t gx0, int32_t gz0, int32_t gw, int32_t gh) {
     gw_ = gw;
     gh_ = gh;
     cells_.assign(static_cast<size_t>(gw) * static_cast<size_t>(gh), {});
+    cellSummary_.assign(cells_.size(), CellSummary{});
     yMin_ = kInf;
     yMax_ = -kInf;
     std::vector<uint32_t> overflow;
@@ -418,6 +430,13 @@ uint32_t PhysicsWorld::NextStamp() const {
         stamp_ = 1;
     }
     return stamp_;
+}
+
+void PhysicsWorld::WidenCell(size_t cell, const Collider& c) {
+    CellSummary& sum = cellSummary_[cell];
+    sum.layers |= c.layerBit;
+    sum.yMin = std::min(sum.yMin, c.min.y - kCellHeightSlack);
+    sum.yMax = std::max(sum.yMax, c.max.y + kCellHeightSlack);
 }
 
 bool PhysicsWorld::Accepts(const Collider& c, uint32_t mask, bool includeTriggers) {
@@ -474,7 +493,7 @@ bool PhysicsWorld::PrepareRay(const Vector3& origin, const Vector3& dir, float m
 }
 
 template <class Test, class Bound>
-void PhysicsWorld::WalkRay(const Vector3& o, const Vector3& d, float maxDistance, Test&& test,
+void PhysicsWorld::WalkRay(const Vector3& o, const Vector3& d, float maxDistance, uint32_t mask, Test&& test,
                            Bound&& bound) const {
     const uint32_t stamp = NextStamp();
     for (uint32_t i : overflow_) {
@@ -506,17 +525,30 @@ void PhysicsWorld::WalkRay(const Vector3& o, const Vector3& d, float maxDistance
                               : kInf;
     const float deltaX = stepX != 0 ? cs / std::fabs(d.x) : kInf;
     const float deltaZ = stepZ != 0 ? cs / std::fabs(d.z) : kInf;
+    // Heights are compared with a little slack: the span is of the colliders' boxes, the ray's height at
+    // a cell's edges comes from rounded distances.
+    float enterT = t0;
 
     while (true) {
-        for (uint32_t i : cells_[Offset(ix, iz)]) {
-            if (stamps_[i] == stamp) continue;
-            stamps_[i] = stamp;
-            test(i);
-        }
+        const size_t cell = Offset(ix, iz);
+        const CellSummary& sum = cellSummary_[cell];
+        // The ray's height over this cell, from where it enters to where it leaves.
+        auto passes = [&] {
+            const float exitT = std::min({nextX, nextZ, t1});
+            const float y0 = o.y + d.y * enterT, y1 = o.y + d.y * exitT;
+            return std::max(y0, y1) < sum.yMin || std::min(y0, y1) > sum.yMax;
+        };
+        if ((sum.layers & mask) && !passes())
+            for (uint32_t i : cells_[cell]) {
+                if (stamps_[i] == stamp) continue;
+                stamps_[i] = stamp;
+                test(i);
+            }
         // A collider first entered beyond this cell is listed in a later cell, so a hit no farther than
         // the cell's exit cannot be beaten by anything further on.
         const float exit = std::min(nextX, nextZ);
         if (exit >= t1 || bound() <= exit) return;
+        enterT = exit;
         if (nextX < nextZ) {
             ix += stepX;
             nextX += deltaX;
@@ -549,7 +581,7 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 dir, float maxDistance, uint3
             bestAxis = axis;
         }
     };
-    WalkRay(origin, d, maxDistance, test, [&] { return best; });
+    WalkRay(origin, d, maxDistance, mask, test, [&] { return best; });
     if (bestAxis < 0) return false;
 
     const Collider& c = slots_[bestIndex];
@@ -606,7 +638,8 @@ int PhysicsWorld::RaycastAll(Vector3 origin, Vector3 dir, float maxDistance, uin
         for (size_t k = hits.size() - 1; k > 0 && before(hits[k], hits[k - 1]); --k)
             std::swap(hits[k], hits[k - 1]);
     };
-    WalkRay(origin, d, maxDistance, test, [&] { return hits.size() == limit ? hits.back().distance : kInf; });
+    WalkRay(origin, d, maxDistance, mask, test,
+            [&] { return hits.size() == limit ? hits.back().distance : kInf; });
     return static_cast<int>(hits.size());
 }
 

@@ -184,9 +184,10 @@ private:
     template <class F>
     void ForEachCandidate(const CellRange& r, uint32_t stamp, F&& f) const;
     // Walks the ray's cells in order; `test(index)` checks one collider, `bound()` is the distance beyond
-    // which nothing more is wanted (the walk stops once a whole cell lies past it).
+    // which nothing more is wanted (the walk stops once a whole cell lies past it). Cells holding no
+    // collider of `mask`'s layers are passed without looking at their lists.
     template <class Test, class Bound>
-    void WalkRay(const Vector3& origin, const Vector3& dir, float maxDistance, Test&& test,
+    void WalkRay(const Vector3& origin, const Vector3& dir, float maxDistance, uint32_t mask, Test&& test,
                  Bound&& bound) const;
     bool PrepareRay(const Vector3& origin, const Vector3& dir, float maxDistance, Vector3& unitDir) const;
     int Overlap(const Collider& probe, uint32_t mask, std::vector<ColliderId>& out,
@@ -201,6 +202,18 @@ private:
     // Grid of gw_ x gh_ cells whose first cell is (gx0_, gz0_) in world cell coordinates.
     int32_t gx0_ = 0, gz0_ = 0, gw_ = 0, gh_ = 0;
     std::vector<std::vector<uint32_t>> cells_;
+    // Per cell, the layers and the height span of the colliders listed there (or once listed: neither
+    // shrinks when a collider leaves, so a summary may claim too much but never too little; a rebuild
+    // starts them afresh). A ray passes a cell without reading its list when none of its layers is
+    // there or it runs above or below everything the cell ever held.
+    struct CellSummary {
+        uint32_t layers = 0;
+        float yMin = std::numeric_limits<float>::infinity();
+        float yMax = -std::numeric_limits<float>::infinity();
+    };
+    static constexpr float kCellHeightSlack = 1e-3f;
+    void WidenCell(size_t cell, const Collider& c);
+    std::vector<CellSummary> cellSummary_;
     float yMin_ = std::numeric_limits<float>::infinity();  // height span of the grid's colliders
     float yMax_ = -std::numeric_limits<float>::infinity();
     std::vector<uint32_t> overflow_;

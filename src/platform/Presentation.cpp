@@ -31,7 +31,9 @@ PresentationComponent::~PresentationComponent() {
     all.pop_back();
 }
 
-const std::vector<PresentationComponent*>& PresentationComponent::All() { return Registry(); }
+const std::vector<PresentationComponent*>& PresentationComponent::All() {
+    return Registry();
+}
 
 Bounds Renderer::bounds() const {
     const Transform& t = transform();
@@ -67,6 +69,78 @@ void ParticleEffect::Emit(int count) {
 
 bool ParticleEffect::isPlaying() const {
     return playing_ && (looping || Time::time() - lastPlay_ < duration);
+}
+
+namespace {
+std::vector<std::string>& AnimatorNames() {
+    static std::vector<std::string> names;
+    return names;
+}
+}  // namespace
+
+uint16_t Animator::Find(std::string_view name) {
+    const auto& names = AnimatorNames();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return static_cast<uint16_t>(i + 1);
+    return 0;
+}
+
+uint16_t Animator::Intern(std::string_view name) {
+    if (uint16_t id = Find(name)) return id;
+    auto& names = AnimatorNames();
+    names.emplace_back(name);
+    return static_cast<uint16_t>(names.size());
+}
+
+Animator::Slot& Animator::Param(std::string_view name, Kind kind) {
+    const uint16_t id = Intern(name);
+    Slot* free = nullptr;
+    for (Slot& s : inline_) {
+        if (s.name == id && s.kind == kind) return s;
+        if (!free && s.name == 0) free = &s;
+    }
+    for (Slot& s : more_)
+        if (s.name == id && s.kind == kind) return s;
+    if (!free) free = &more_.emplace_back();
+    free->name = id;
+    free->kind = kind;
+    free->value = 0;
+    return *free;
+}
+
+const Animator::Slot* Animator::Get(std::string_view name, Kind kind) const {
+    const uint16_t id = Find(name);
+    if (!id) return nullptr;
+    for (const Slot& s : inline_)
+        if (s.name == id && s.kind == kind) return &s;
+    for (const Slot& s : more_)
+        if (s.name == id && s.kind == kind) return &s;
+    return nullptr;
+}
+
+void Animator::SetTrigger(std::string_view name) {
+    lastTrigger = name;
+    Param(name, Kind::Trigger).value += 1;
+}
+
+bool Animator::GetBool(std::string_view name) const {
+    const Slot* s = Get(name, Kind::Bool);
+    return s && s->value != 0;
+}
+
+float Animator::GetFloat(std::string_view name) const {
+    const Slot* s = Get(name, Kind::Float);
+    return s ? s->value : 0.0f;
+}
+
+int Animator::GetInteger(std::string_view name) const {
+    const Slot* s = Get(name, Kind::Int);
+    return s ? static_cast<int>(s->value) : 0;
+}
+
+int Animator::TriggerCount(std::string_view name) const {
+    const Slot* s = Get(name, Kind::Trigger);
+    return s ? static_cast<int>(s->value) : 0;
 }
 
 }  // namespace lf

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -169,29 +170,39 @@ private:
     int emitted_ = 0;
 };
 
-// Named states, triggers and parameters of a character model.
+// Named states, triggers and parameters of a character model. Thousands of units carry one: the
+// parameters live in a few inline slots keyed by interned names (no map per animator, nothing
+// allocated once a name has been seen), the state names are short enough to sit inside their strings.
 class Animator : public Component {
 public:
-    void SetTrigger(const std::string& name) { lastTrigger = name, ++triggerCount[name]; }
-    void SetBool(const std::string& name, bool v) { bools[name] = v; }
-    void SetFloat(const std::string& name, float v) { floats[name] = v; }
-    void SetInteger(const std::string& name, int v) { ints[name] = v; }
-    bool GetBool(const std::string& name) const {
-        auto it = bools.find(name);
-        return it != bools.end() && it->second;
-    }
-    float GetFloat(const std::string& name) const {
-        auto it = floats.find(name);
-        return it == floats.end() ? 0.0f : it->second;
-    }
-    void Play(const std::string& state) { currentState = state; }
+    void SetTrigger(std::string_view name);
+    void SetBool(std::string_view name, bool v) { Param(name, Kind::Bool).value = v ? 1.0f : 0.0f; }
+    void SetFloat(std::string_view name, float v) { Param(name, Kind::Float).value = v; }
+    void SetInteger(std::string_view name, int v) { Param(name, Kind::Int).value = static_cast<float>(v); }
+    bool GetBool(std::string_view name) const;
+    float GetFloat(std::string_view name) const;
+    int GetInteger(std::string_view name) const;
+    // How many times a trigger was set.
+    int TriggerCount(std::string_view name) const;
+    void Play(std::string_view state) { currentState = state; }
     float speed = 1.0f;
     std::string currentState;
     std::string lastTrigger;
-    std::unordered_map<std::string, int> triggerCount;
-    std::unordered_map<std::string, bool> bools;
-    std::unordered_map<std::string, float> floats;
-    std::unordered_map<std::string, int> ints;
+
+private:
+    enum class Kind : uint8_t { None, Bool, Float, Int, Trigger };
+    struct Slot {
+        uint16_t name = 0;  // interned name + 1; 0 = free
+        Kind kind = Kind::None;
+        float value = 0;  // bools 0 or 1, integers and trigger counts as exact small whole numbers
+    };
+    static uint16_t Intern(std::string_view name);
+    static uint16_t Find(std::string_view name);
+    Slot& Param(std::string_view name, Kind kind);
+    const Slot* Get(std::string_view name, Kind kind) const;
+    static constexpr int kInline = 4;
+    Slot inline_[kInline];
+    std::vector<Slot> more_;
 };
 
 }  // namespace lf

@@ -8,8 +8,12 @@
 
 namespace lf {
 
-Vector3 Transform::localEulerAngles() const { return glm::degrees(glm::eulerAngles(localRotation_)); }
-void Transform::SetLocalEulerAngles(const Vector3& d) { localRotation_ = Quaternion(glm::radians(d)); }
+Vector3 Transform::localEulerAngles() const {
+    return glm::degrees(glm::eulerAngles(localRotation_));
+}
+void Transform::SetLocalEulerAngles(const Vector3& d) {
+    localRotation_ = Quaternion(glm::radians(d));
+}
 
 Vector3 Transform::position() const {
     if (!parent_) return localPosition_;
@@ -29,8 +33,12 @@ void Transform::SetRotation(const Quaternion& q) {
     localRotation_ = parent_ ? glm::inverse(parent_->rotation()) * q : q;
 }
 
-Vector3 Transform::eulerAngles() const { return glm::degrees(glm::eulerAngles(rotation())); }
-void Transform::SetEulerAngles(const Vector3& d) { SetRotation(Quaternion(glm::radians(d))); }
+Vector3 Transform::eulerAngles() const {
+    return glm::degrees(glm::eulerAngles(rotation()));
+}
+void Transform::SetEulerAngles(const Vector3& d) {
+    SetRotation(Quaternion(glm::radians(d)));
+}
 
 Vector3 Transform::lossyScale() const {
     return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
@@ -63,12 +71,26 @@ Vector3 Transform::InverseTransformPoint(const Vector3& world) const {
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent == parent_ || parent == this) return;
     if (parent && parent->IsChildOf(this)) return;  // would make a cycle
-    Vector3 wp = position();
-    Quaternion wr = rotation();
-    Vector3 ws = lossyScale();
-    if (parent_) std::erase(parent_->children_, this);
+    // The world pose is only needed when it is to stay.
+    Vector3 wp(0), ws(1);
+    Quaternion wr(1, 0, 0, 0);
+    if (worldPositionStays) {
+        wp = position();
+        wr = rotation();
+        ws = lossyScale();
+    }
+    if (parent_) {
+        // From the back: the children added last are the ones most often taken away again.
+        auto& siblings = parent_->children_;
+        auto it = std::find(siblings.rbegin(), siblings.rend(), this);
+        if (it != siblings.rend()) siblings.erase(std::next(it).base());
+        parent_->TouchStructure();
+    }
     parent_ = parent;
-    if (parent_) parent_->children_.push_back(this);
+    if (parent_) {
+        parent_->children_.push_back(this);
+        parent_->TouchStructure();
+    }
     if (worldPositionStays) {
         SetPosition(wp);
         SetRotation(wr);

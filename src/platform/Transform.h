@@ -59,6 +59,15 @@ public:
     void SetAsFirstSibling();  // drawn first, under its siblings
     bool IsChildOf(const Transform* other) const;
 
+    // Changes whenever this object's subtree changes shape: a component added to or destroyed on it or
+    // on a descendant, a child attached or detached anywhere below. Caches of what a subtree holds
+    // (the pool's list of IPoolable components) compare it to know they are still right.
+    uint32_t structureVersion() const { return structureVersion_; }
+    // Marks this subtree and every one above it as changed.
+    void TouchStructure() {
+        for (Transform* t = this; t; t = t->parent_) ++t->structureVersion_;
+    }
+
 private:
     friend class GameObject;
     friend class Engine;
@@ -68,6 +77,7 @@ private:
     Vector3 localPosition_{0};
     Quaternion localRotation_{1, 0, 0, 0};
     Vector3 localScale_{1};
+    uint32_t structureVersion_ = 1;
 };
 
 }  // namespace lf

@@ -118,6 +118,7 @@ TweenFacility::TweenFacility() {
     chunks_.reserve(64);
     free_.reserve(kChunkSize * 4);
     released_.reserve(kChunkSize);
+    unlisted_.reserve(kChunkSize);
     active_.reserve(kChunkSize * 4);
     current_ = this;
     hookId_ = Engine::Get().AddPhaseHook(EnginePhase::Tweens,
@@ -220,7 +221,7 @@ void TweenFacility::FlushReleased() {
         s.onUpdate = nullptr;
         s.items.clear();
         s.kind = Kind::None;
-        free_.push_back(slot);
+        unlisted_.push_back(slot);
     }
     released_.clear();
 }
@@ -291,6 +292,9 @@ void TweenFacility::Step(float scaledDt, float unscaledDt) {
         const Slot& s = At(slot);
         return !s.alive || s.inSequence;
     });
+    // Their old entries are gone now: the slots may take new tweens.
+    free_.insert(free_.end(), unlisted_.begin(), unlisted_.end());
+    unlisted_.clear();
 }
 
 void TweenFacility::Capture(Slot& s) {
@@ -792,7 +796,8 @@ Tween& Tween::SetLink(const Object* target) {
         else if (auto* c = dynamic_cast<Component*>(obj))
             s->owner = Ref<GameObject>(&c->gameObject());
         if (obj) ++obj->tweenRefs_;
-        if (GameObject* owner = s->owner.Get(); owner && static_cast<Object*>(owner) != obj) ++owner->tweenRefs_;
+        if (GameObject* owner = s->owner.Get(); owner && static_cast<Object*>(owner) != obj)
+            ++owner->tweenRefs_;
     }
     return *this;
 }

@@ -326,6 +326,9 @@ private:
     std::vector<std::unique_ptr<Slot[]>> chunks_;
     std::vector<uint32_t> free_;
     std::vector<uint32_t> released_;
+    // Released slots whose entry in active_ may still stand: reused only after the next step has
+    // dropped it, or the tween made in the slot would be stepped at both places, twice a frame.
+    std::vector<uint32_t> unlisted_;
     std::vector<uint32_t> active_;  // top-level tweens in creation order
     uint32_t slotCount_ = 0;
     int busy_ = 0;  // > 0 while stepping or firing callbacks: released slots wait

@@ -236,6 +236,17 @@ TEST_F(BuildingTest, FloorsStackAndColliderFollows) {
     Run(0.3f);  // the roof slides onto the stack
     EXPECT_NEAR(b->GetTopPosition().y, top, 1e-3f);
 
+    // The top of the stack is kept between refreshes, but follows its top floor when it moves or grows.
+    Transform& upper = b->mids.back()->transform();
+    upper.SetLocalPosition(upper.localPosition() + Vector3(0, 0.5f, 0));
+    b->RefreshHeight(false);
+    EXPECT_NEAR(b->boxCol->size.y, top + 0.5f, 1e-4f);
+    upper.SetLocalScale(Vector3(1, 2, 1));
+    b->RefreshHeight(false);
+    EXPECT_NEAR(b->boxCol->size.y, top + 0.5f + floorH, 1e-4f);
+    upper.SetLocalScale(Vector3(1));
+    upper.SetLocalPosition(upper.localPosition() - Vector3(0, 0.5f, 0));
+
     int resized = 0;
     b->OnResized.Add([&](Building*) { ++resized; });
     SetScore(b, 0);

@@ -331,6 +331,82 @@ TEST_F(UnitTest, OpposingUnitsMeetAndFight) {
     EXPECT_FLOAT_EQ(b->_score, 20);
 }
 
+// Crowds on both lanes of a pair, scattered off the line and behind their senders, some units dead and
+// swapped out of their lanes, a few frames walked so units changed buckets: every unit's duel check
+// picks exactly the unit a scan of the whole opposite lane in its order would meet first.
+TEST_F(UnitTest, DuelChecksMeetTheOpponentAFullScanWouldMeetFirst) {
+    Building* a = Add({0, 0, 0}, BuildingTeam::BLUE, 20);
+    Building* b = Add({12, 0, 4}, BuildingTeam::RED, 20);
+    Begin();
+    const AvatarLanes& lanes = AvatarLanes::Get();
+    auto fullScan = [&](const Avatar& u) -> Avatar* {
+        const AvatarLanes::Lane* lane = lanes.Find(u.targetBuilding.Get(), u.fromBuilding.Get());
+        if (!lane) return nullptr;
+        const Vector3 p = u.transform().position();
+        const float reach = Avatar::kDuelRadius + Avatar::kColliderRadius;
+        for (uint32_t slot : lane->units) {
+            Avatar* o = lanes.UnitAt(slot);
+            if (o->team() == u.team()) continue;
+            const Vector3 d = o->transform().position() - p;
+            if (d.x * d.x + d.y * d.y + d.z * d.z <= reach * reach) return o;
+        }
+        return nullptr;
+    };
+    int met = 0, checked = 0;
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        RandomGenerator rng(seed);
+        std::vector<Avatar*> units;
+        for (int i = 0; i < 160; ++i) {
+            const bool forward = i % 2 == 0;
+            Building* from = forward ? a : b;
+            Building* to = forward ? b : a;
+            const BuildingTeam team =
+                forward ? (i % 10 == 0 ? BuildingTeam::GREEN : BuildingTeam::BLUE) : BuildingTeam::RED;
+            const float along = rng.Range(-0.15f, 1.1f);
+            const Vector3 p = a->position() + (b->position() - a->position()) * along +
+                              Vector3(rng.Range(-1.5f, 1.5f), 0, rng.Range(-1.5f, 1.5f));
+            GameObject* go = ObjectPool::Spawn(BattlePrefabs::AvatarTemplate(), p, Quaternion(1, 0, 0, 0));
+            Avatar* u = go->GetComponent<Avatar>();
+            u->Init(team, BuildingType::ATTACK_AND_DEFENSE, from, to, {});
+            units.push_back(u);
+        }
+        for (Avatar* u : units)
+            if (rng.Range(0, 4) == 0) u->Kill();
+        Step(3);
+        for (Avatar* u : units) {
+            if (!u->alive || !u->gameObject().activeInHierarchy()) continue;
+            Avatar* expected = fullScan(*u);
+            EXPECT_EQ(lanes.OpponentInReach(*u), expected) << "seed " << seed;
+            ++checked;
+            met += expected != nullptr;
+        }
+        for (Avatar* u : units) ObjectPool::Despawn(&u->gameObject());
+    }
+    EXPECT_GT(met, checked / 4);  // crowded enough that most checks have someone in reach
+}
+
+// Play start builds the units an ordinary level needs: a minute of steady sending and bouncing builds
+// no more. A level tuned to send a great many per tick is prewarmed only up to the cap.
+TEST_F(UnitTest, PlayStartBuildsTheUnitsTheLevelNeeds) {
+    Building* a = Add({0, 0, 0}, BuildingTeam::BLUE, 64);
+    Building* b = Add({8, 0, 0}, BuildingTeam::BLUE, 64);
+    Building* c = Add({0, 0, 8}, BuildingTeam::RED, 64);
+    Building* d = Add({8, 0, 8}, BuildingTeam::RED, 64);
+    Play();
+    const std::string name = BattlePrefabs::AvatarTemplate().name;
+    const size_t prewarmed = ObjectPool::Get().BuiltCount(name);
+    EXPECT_EQ(prewarmed, static_cast<size_t>(level()->PrewarmUnitCount()));
+    EXPECT_EQ(prewarmed, 4u * LevelManager::kPrewarmLinksPerBuilding * LevelManager::kPrewarmUnitsPerLink);
+    for (auto [from, to] : {std::pair{a, b}, {b, a}, {c, d}, {d, c}, {a, c}, {c, a}})
+        from->AttemptConnectTo(to);
+    Run(60);
+    EXPECT_GE(AvatarLanes::Get().LiveCount(), 5u);  // units on the way all along
+    EXPECT_EQ(ObjectPool::Get().BuiltCount(name), prewarmed);
+
+    SetMultiplier(1000);
+    EXPECT_EQ(level()->PrewarmUnitCount(), LevelManager::kPrewarmMaxUnits);
+}
+
 TEST_F(UnitTest, WalkingAndFlyingUnitsPassEachOther) {
     Building* flyer =
         sandbox->AddBuilding({0, 0, 0}, BuildingTeam::BLUE, BuildingType::REGULAR, 20, 65, -1, false, true);

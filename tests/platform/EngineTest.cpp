@@ -230,5 +230,55 @@ TEST_F(EngineTest, TransformHierarchyComposesPoses) {
     EXPECT_NEAR(child->transform().localScale().x, 2.0f, 1e-5);
 }
 
+// A batch whose members log their update, with the orders they took when they were made.
+struct LogBatch : UpdateBatch {
+    std::string name;
+    std::vector<uint64_t> orders;
+    size_t next = 0;
+    explicit LogBatch(std::string n) : name(std::move(n)) {}
+    void Add() { orders.push_back(Engine::Get().TakeUpdateOrder()); }
+    uint64_t BeginUpdate() override {
+        next = 0;
+        return orders.empty() ? kNoOrder : orders[0];
+    }
+    uint64_t UpdateUntil(uint64_t limit) override {
+        for (; next < orders.size() && orders[next] < limit; ++next)
+            if (g_calls) g_calls->push_back(name + std::to_string(next));
+        return next < orders.size() ? orders[next] : kNoOrder;
+    }
+};
+
+// Members update where their own Update calls would: in the order they and the components were made,
+// whichever kind each is, and two batches interleave the same way.
+TEST_F(EngineTest, UpdateBatchesRunInTheUpdateOrderOfTheirMembers) {
+    LogBatch units("u"), flags("f");
+    Engine::Get().AddUpdateBatch(&units);
+    Engine::Get().AddUpdateBatch(&flags);
+    units.Add();                                        // u0
+    GameObject::Create("a")->AddComponent<Probe>("a");  // a
+    units.Add();                                        // u1
+    flags.Add();                                        // f0
+    units.Add();                                        // u2
+    GameObject::Create("b")->AddComponent<Probe>("b");  // b
+    flags.Add();                                        // f1
+    Engine::Get().Tick(1.0 / 60);
+    calls.clear();
+    Engine::Get().Tick(1.0 / 60);
+    const std::vector<std::string> updates = [&] {
+        std::vector<std::string> u;
+        for (auto& c : calls)
+            if (c.find("LateUpdate") == std::string::npos) u.push_back(c);
+        return u;
+    }();
+    EXPECT_EQ(updates, (std::vector<std::string>{"u0", "a:Update", "u1", "f0", "u2", "b:Update", "f1"}));
+
+    // Without the batches the components alone update.
+    Engine::Get().RemoveUpdateBatch(&units);
+    Engine::Get().RemoveUpdateBatch(&flags);
+    calls.clear();
+    Engine::Get().Tick(1.0 / 60);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a:Update", "b:Update", "a:LateUpdate", "b:LateUpdate"}));
+}
+
 }  // namespace
 }  // namespace lf

@@ -111,6 +111,66 @@ TEST_F(ObjectPoolTest, PrewarmedObjectsWakeWhenFirstSpawned) {
     EXPECT_TRUE(log.Contains(LogLevel::Error, "no template named 'nothing'"));
 }
 
+// Prewarmed objects come out in the order they were built, after the idle ones the pool already held:
+// the same objects in the same order as if each had been built when first needed.
+TEST_F(ObjectPoolTest, PrewarmedObjectsComeOutInBuildOrderAfterTheIdleOnes) {
+    const Prefab prefab = UnitPrefab();
+    GameObject* held = ObjectPool::Spawn(prefab, {0, 0, 0}, Quaternion(1, 0, 0, 0));
+    ObjectPool::Despawn(held);
+    ObjectPool::Prewarm(prefab, 3);  // one idle already: two are built
+    EXPECT_EQ(ObjectPool::Get().BuiltCount("unit"), 3u);
+    std::vector<GameObject*> out;
+    for (int i = 0; i < 3; ++i) out.push_back(ObjectPool::Spawn(prefab, {0, 0, 0}, Quaternion(1, 0, 0, 0)));
+    EXPECT_EQ(out[0], held);
+    // Objects are listed in the world in the order they were made: the second spawn was built first.
+    std::vector<GameObject*> built;
+    for (Unit* u : GameObject::FindObjectsOfType<Unit>())
+        if (&u->gameObject() != held) built.push_back(&u->gameObject());
+    ASSERT_EQ(built.size(), 2u);
+    EXPECT_EQ(out[1], built[0]);
+    EXPECT_EQ(out[2], built[1]);
+    EXPECT_EQ(ObjectPool::Get().BuiltCount("unit"), 3u);  // nothing more was built
+}
+
+// Despawns falling due in one frame are handled in the order they were asked for, whatever their
+// delays: the one asked last is then on top of the idle list and comes out first.
+TEST_F(ObjectPoolTest, DespawnsDueTogetherGoInTheOrderAsked) {
+    const Prefab prefab = UnitPrefab();
+    GameObject* first = ObjectPool::Spawn(prefab, {0, 0, 0}, Quaternion(1, 0, 0, 0));
+    GameObject* second = ObjectPool::Spawn(prefab, {0, 0, 0}, Quaternion(1, 0, 0, 0));
+    first->SetName("first");
+    second->SetName("second");
+    ObjectPool::Despawn(first, 3.0f);  // due at 3.0
+    Tick(1);
+    ObjectPool::Despawn(second, 2.8f);  // due at 2.925: earlier, but asked later
+    Tick(22);                           // t = 2.875: neither is due
+    EXPECT_EQ(ObjectPool::Get().PendingDespawns(), 2u);
+    events.clear();
+    Tick(1);  // t = 3.0: both
+    EXPECT_EQ(ObjectPool::Get().PendingDespawns(), 0u);
+    EXPECT_EQ(events, (std::vector<std::string>{"despawned", "despawned"}));
+    EXPECT_EQ(ObjectPool::Spawn(prefab, {0, 0, 0}, Quaternion(1, 0, 0, 0)), second);
+    EXPECT_EQ(ObjectPool::Spawn(prefab, {0, 0, 0}, Quaternion(1, 0, 0, 0)), first);
+}
+
+// The list of an object's poolable parts is kept between uses, and made again when the object gains
+// or loses one.
+TEST_F(ObjectPoolTest, PoolablePartsAddedOrRemovedLaterAreTold) {
+    const Prefab prefab = UnitPrefab();
+    GameObject* go = ObjectPool::Spawn(prefab, {0, 0, 0}, Quaternion(1, 0, 0, 0));
+    ObjectPool::Despawn(go);
+    auto* shield = GameObject::Create("shield", &go->transform())->AddComponent<Weapon>();
+    ObjectPool::Spawn(prefab, {0, 0, 0}, Quaternion(1, 0, 0, 0));
+    EXPECT_EQ(shield->spawns, 1);
+    ObjectPool::Despawn(go);
+    Weapon* sword = go->transform().GetChild(0)->gameObject().GetComponent<Weapon>();
+    EXPECT_EQ(sword->spawns, 2);
+    sword->transform().SetParent(nullptr);  // taken off: no longer part of the unit
+    ObjectPool::Spawn(prefab, {0, 0, 0}, Quaternion(1, 0, 0, 0));
+    EXPECT_EQ(sword->spawns, 2);
+    EXPECT_EQ(shield->spawns, 2);
+}
+
 TEST_F(ObjectPoolTest, DelayedDespawnUsesScaledTime) {
     const Prefab prefab = UnitPrefab();
     GameObject* go = ObjectPool::Spawn(prefab, {0, 0, 0}, Quaternion(1, 0, 0, 0));

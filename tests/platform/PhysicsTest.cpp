@@ -283,6 +283,7 @@ struct RefShape {
     bool sphere;
     Vector3 min, max, center;
     float radius;
+    int layer;
 };
 
 // Entry distance in double precision, negative when missed or when the origin is inside.
@@ -318,6 +319,7 @@ TEST_P(PhysicsGridTest, MatchesBruteForceOnRandomScenes) {
     std::vector<ColliderId> ids;
     for (int i = 0; i < 400; ++i) {
         RefShape s{};
+        s.layer = i % 4;
         const Vector3 c(pos(rng), height(rng), pos(rng));
         if (i % 3 == 0) {
             s.sphere = true;
@@ -332,12 +334,17 @@ TEST_P(PhysicsGridTest, MatchesBruteForceOnRandomScenes) {
         }
         shapes.push_back(s);
     }
-    // Move a third of them so that cell lists have seen removals too.
+    // Move a third of them so that cell lists have seen removals too, and put some on other layers:
+    // what a cell remembers of its colliders must follow both.
     for (size_t i = 0; i < shapes.size(); i += 3) {
         RefShape& s = shapes[i];
         const Vector3 c(pos(rng), height(rng), pos(rng));
         s.center = c;
         world.SetSphere(ids[i], c, s.radius);
+    }
+    for (size_t i = 1; i < shapes.size(); i += 5) {
+        shapes[i].layer = (shapes[i].layer + 1) % 4;
+        world.SetLayer(ids[i], shapes[i].layer);
     }
 
     const uint32_t mask = LayerMask::Of(0, 1, 3);
@@ -355,7 +362,7 @@ TEST_P(PhysicsGridTest, MatchesBruteForceOnRandomScenes) {
         double best = 1e300;
         int bestIndex = -1;
         for (size_t i = 0; i < shapes.size(); ++i) {
-            if (!LayerMask::Contains(mask, static_cast<int>(i % 4))) continue;
+            if (!LayerMask::Contains(mask, shapes[i].layer)) continue;
             const double t = RefRay(shapes[i], od, dd);
             if (t >= 0 && t <= maxDistance && t < best) best = t, bestIndex = static_cast<int>(i);
         }

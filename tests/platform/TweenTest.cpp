@@ -91,6 +91,23 @@ TEST_F(TweenTest, KillStopsWithoutCallbackAndLeavesTheHandleInert) {
     EXPECT_EQ(completed, 0);
 }
 
+// Killed between two steps, a tween's slot is free at once; the tween made next takes it and must still
+// move once a frame, not once for the slot's old place in the step list as well.
+TEST_F(TweenTest, ATweenInAReusedSlotStepsOnceAFrame) {
+    Transform& t = MakeObject();
+    Tween first = DOMoveX(t, 8, 1.0f).SetEase(Ease::Linear);
+    Tick(2);
+    first.Kill();
+    Tween again = DOMoveX(t, 8, 1.0f).SetEase(Ease::Linear);  // from x = 2, in the slot just freed
+    Tick(3);
+    EXPECT_NEAR(t.position().x, 2 + 6 * 0.375f, 1e-4f);
+    Tick(4);
+    EXPECT_TRUE(again.IsActive());
+    Tick(1);
+    EXPECT_FALSE(again.IsActive());
+    EXPECT_NEAR(t.position().x, 8, 1e-4f);
+}
+
 TEST_F(TweenTest, CompleteJumpsToTheEndAndFires) {
     Transform& t = MakeObject();
     int completed = 0;

@@ -204,6 +204,77 @@ TEST_F(DrawListTest, RunningUnitsBobAndPipsAreWorldUi) {
     EXPECT_TRUE(disc->overlay) << "billboard sprites are drawn over the scene like labels";
 }
 
+// A unit as the battle builds one: an animator on the root, body, head and sword as child renderers.
+GameObject* MakeUnit(Vector3 pos) {
+    GameObject* unit = GameObject::Create("unit");
+    unit->transform().SetPosition(pos);
+    unit->AddComponent<Animator>()->Play("Run");
+    auto part = [&](const char* mesh, Vector3 at, Bounds bounds) {
+        GameObject* go = GameObject::Create(mesh, &unit->transform());
+        go->transform().SetLocalPosition(at);
+        auto* r = go->AddComponent<MeshRenderer>();
+        r->mesh = mesh;
+        r->localBounds = bounds;
+        r->SetSharedMaterial(MakeMaterial("team", Color(0.2f, 0.4f, 1, 1)));
+    };
+    part("unit_body", {0, 0, 0}, {{0, 0.2f, 0}, {0.15f, 0.2f, 0.12f}});
+    part("unit_head", {0, 0.4f, 0}, {{0, 0.1f, 0}, {0.12f, 0.1f, 0.12f}});
+    part("unit_sword", {0.2f, 0.25f, 0.05f}, {{0, 0.15f, 0}, {0.03f, 0.15f, 0.03f}});
+    return unit;
+}
+
+// By their size on the screen units are drawn whole, as one simple instance with a simple sword, or,
+// the tiniest, as two lit boxes in the crowd without a sword; the crowd shows only faces turned to the
+// eye. Far floors and roofs are plain blocks.
+TEST_F(DrawListTest, UnitsAndTowersLoseDetailWithDistance) {
+    struct Case {
+        float distance;  // along the view, from a point near the camera
+        const char* body;
+        const char* sword;
+        bool crowd;
+    };
+    const Case cases[] = {
+        {10, "unit_body", "unit_sword", false},
+        {35, "unit_lod", "unit_sword_lod", false},
+        {100, nullptr, nullptr, true},
+    };
+    const Vector3 eye = camera->transform().position();
+    const Vector3 forward = camera->transform().forward();
+    for (const Case& c : cases) {
+        GameObject* unit = MakeUnit(eye + forward * c.distance);
+        const DrawList& list = Build();
+        SCOPED_TRACE(::testing::Message() << "at " << c.distance);
+        for (const char* mesh : {"unit_body", "unit_lod", "unit_sword", "unit_sword_lod"}) {
+            const bool wanted =
+                (c.body && std::string(mesh) == c.body) || (c.sword && std::string(mesh) == c.sword);
+            EXPECT_EQ(list.FindBatch(mesh) != nullptr, wanted) << mesh;
+        }
+        EXPECT_EQ(list.stats.units, 1);
+        EXPECT_EQ(list.stats.crowdUnits, c.crowd ? 1 : 0);
+        EXPECT_EQ(list.crowd.empty(), !c.crowd);
+        if (c.crowd) {
+            ASSERT_EQ(list.crowd.size() % 4, 0u);
+            EXPECT_LE(list.crowd.size() / 4, 6u);  // at most three faces of each of the two boxes
+            for (size_t q = 0; q < list.crowd.size(); q += 4) {
+                const Vector3 a = list.crowd[q].position, b = list.crowd[q + 1].position,
+                              d = list.crowd[q + 3].position;
+                const Vector3 centre = (a + list.crowd[q + 2].position) * 0.5f;
+                const Vector3 n = glm::cross(b - a, d - a);
+                EXPECT_GT(std::abs(glm::dot(glm::normalize(n), glm::normalize(eye - centre))), 0.0f);
+                EXPECT_GT(list.crowd[q].color.a, 0.99f);
+            }
+        }
+        GameObject::Destroy(unit);
+    }
+
+    AddMesh("floor", eye + forward * 5.0f)->localBounds = {{0, 0, 0}, {1.2f, 0.15f, 1.2f}};
+    AddMesh("roof", eye + forward * 400.0f)->localBounds = {{0, 0, 0}, {1.2f, 0.3f, 1.2f}};
+    const DrawList& list = Build();
+    EXPECT_NE(list.FindBatch("floor"), nullptr);
+    EXPECT_EQ(list.FindBatch("roof"), nullptr);
+    EXPECT_NE(list.FindBatch("roof_far"), nullptr);
+}
+
 TEST_F(DrawListTest, NoCameraDrawsNothing) {
     AddMesh("roof", {0, 0, 0});
     camera->gameObject().SetActive(false);

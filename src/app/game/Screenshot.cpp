@@ -221,7 +221,7 @@ int RunFrameBenchmark(const AppOptions& o) {
     while (session.Time() + 1e-9 < o.at) session.Step();
 
     std::vector<double> frame, sim, render, build;
-    int units = 0, drawCalls = 0, instances = 0, triangles = 0, uiQuads = 0, uiDrawCalls = 0;
+    int units = 0, crowdUnits = 0, drawCalls = 0, instances = 0, triangles = 0, uiQuads = 0, uiDrawCalls = 0;
     for (int i = 0; i < o.benchFrames; ++i) {
         auto t0 = std::chrono::steady_clock::now();
         session.Step();
@@ -237,6 +237,7 @@ int RunFrameBenchmark(const AppOptions& o) {
         frame.push_back(std::chrono::duration<double, std::milli>(t2 - t0).count());
         build.push_back(renderer.stats().buildMs);
         units = std::max(units, renderer.stats().units);
+        crowdUnits = renderer.stats().crowdUnits;
         drawCalls = renderer.stats().drawCalls;
         instances = renderer.stats().instances;
         triangles = renderer.stats().triangles;
@@ -255,13 +256,14 @@ int RunFrameBenchmark(const AppOptions& o) {
     };
     std::printf(
         "{\"frames\": %d, \"size\": \"%dx%d\", \"msaa\": %d, \"renderer\": \"%s\", \"aliveUnits\": %d, "
-        "\"visibleUnits\": %d, \"drawCalls\": %d, \"instances\": %d, \"triangles\": %d, \"uiQuads\": %d, "
+        "\"visibleUnits\": %d, \"crowdUnits\": %d, \"drawCalls\": %d, \"instances\": %d, \"triangles\": %d, "
+        "\"uiQuads\": %d, "
         "\"uiDrawCalls\": %d, \"frameMs\": %.3f, "
         "\"frameMsP95\": %.3f, "
         "\"simMs\": %.3f, \"renderMs\": %.3f, \"sceneWalkMs\": %.3f, \"fps\": %.1f}\n",
         o.benchFrames, o.shotWidth, o.shotHeight, o.msaa, renderer.glInfo().c_str(), session.AliveUnits(),
-        units, drawCalls, instances, triangles, uiQuads, uiDrawCalls, mean(frame), p95(frame), mean(sim),
-        mean(render), mean(build), mean(frame) > 0 ? 1000.0 / mean(frame) : 0.0);
+        units, crowdUnits, drawCalls, instances, triangles, uiQuads, uiDrawCalls, mean(frame), p95(frame),
+        mean(sim), mean(render), mean(build), mean(frame) > 0 ? 1000.0 / mean(frame) : 0.0);
     session.End();
     return 0;
 }

@@ -54,6 +54,67 @@ const Lod* FindLod(const std::string& mesh) {
     return nullptr;
 }
 
+// A floor or roof far away: the plain block that stands in for it.
+const std::string* FarBuildingPart(const std::string& mesh) {
+    static const std::string* floor = &CanonicalMeshName("floor");
+    static const std::string* roof = &CanonicalMeshName("roof");
+    static const std::string* floorFar = &CanonicalMeshName("floor_far");
+    static const std::string* roofFar = &CanonicalMeshName("roof_far");
+    return &mesh == floor ? floorFar : &mesh == roof ? roofFar : nullptr;
+}
+
+// The lit shader's light, worked out once per face of a crowd figure.
+Vector3 LightFace(const Vector3& base, const Vector3& n, const Vector3& toEye) {
+    const float sun = std::max(glm::dot(n, kSunDirection), 0.0f);
+    const float hemi = 0.5f + 0.5f * n.y;
+    const Vector3 ambient = glm::mix(Vector3(0.36f, 0.34f, 0.33f), Vector3(0.58f, 0.62f, 0.70f), hemi);
+    const float edge = 1.0f - std::max(glm::dot(n, toEye), 0.0f);
+    return base * (ambient + sun * Vector3(0.66f, 0.63f, 0.57f)) + Vector3(edge * edge * edge * 0.12f);
+}
+
+// One unit of the crowd: a torso box and a head box (its front in skin colour) filling the unit's
+// box, only the faces turned towards the eye, each lit flat.
+void AppendCrowdFigure(std::vector<ColorVertex>& out, const Matrix4& model, const Vector3& color,
+                       const Vector3& emission, const Vector3& eye) {
+    struct Part {
+        Vector3 lo, hi;
+        bool skinFront;
+    };
+    static const Part parts[] = {
+        {{-0.4f, -0.5f, -0.3f}, {0.4f, 0.15f, 0.3f}, false},
+        {{-0.3f, 0.15f, -0.28f}, {0.3f, 0.5f, 0.28f}, true},
+    };
+    const glm::mat3 m3(model);
+    const Vector3 s2(glm::dot(m3[0], m3[0]), glm::dot(m3[1], m3[1]), glm::dot(m3[2], m3[2]));
+    const Vector3 skin(1.0f, 0.85f, 0.7f);
+    for (const Part& part : parts) {
+        Vector3 corner[8];
+        for (int i = 0; i < 8; ++i) {
+            const Vector3 local(i & 1 ? part.hi.x : part.lo.x, i & 2 ? part.hi.y : part.lo.y,
+                                i & 4 ? part.hi.z : part.lo.z);
+            corner[i] = Vector3(model * Vector4(local, 1));
+        }
+        // Faces as corner indices (a quad each) with their outward local normal.
+        static const int faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
+                                        {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+        static const Vector3 normals[6] = {{-1, 0, 0}, {1, 0, 0},  {0, -1, 0},
+                                           {0, 1, 0},  {0, 0, -1}, {0, 0, 1}};
+        for (int f = 0; f < 6; ++f) {
+            const Vector3& a = corner[faces[f][0]];
+            const Vector3& b = corner[faces[f][1]];
+            const Vector3& c = corner[faces[f][2]];
+            const Vector3& d = corner[faces[f][3]];
+            const Vector3 centre = (a + b + c + d) * 0.25f;
+            const Vector3 n = glm::normalize(m3 * (normals[f] / glm::max(s2, Vector3(1e-8f))));
+            const Vector3 toEye = eye - centre;
+            if (glm::dot(n, toEye) <= 0) continue;
+            const Vector3 base = part.skinFront && f == 5 ? skin : color;
+            const Vector4 lit(LightFace(base, n, glm::normalize(toEye)) + emission, 1);
+            out.insert(out.end(), {{a, lit}, {b, lit}, {c, lit}, {d, lit}});
+        }
+    }
+}
+
 // The nearest Animator on the object or its parents (units keep theirs on the root, a few levels up).
 // Compared by exact type first: a dynamic_cast per component per frame would cost more than the
 // whole draw list for ten thousand units.
@@ -217,6 +278,7 @@ const DrawList& DrawListBuilder::Build(const Camera* camera, const DrawListOptio
     // Keep batch storage (and its capacity) from the last frame; only the contents are rebuilt.
     for (auto& b : L.batches) b.instances.clear();
     L.shadows.clear();
+    L.crowd.clear();
     L.ribbons.clear();
     L.texts.clear();
     L.stats = {};
@@ -251,12 +313,18 @@ const DrawList& DrawListBuilder::Build(const Camera* camera, const DrawListOptio
     std::vector<Vector4> cols;
     std::vector<float> widths;
     PartCache parts;
+    // The unit (its animator's object) whose body just went to the crowd: the rest of its parts, on
+    // that object or its children, follow the body in the world's order and are left out before any
+    // work is done on them.
+    const Transform* crowdRoot = nullptr;
 
     for (Component* c : PresentationComponent::All()) {
         if (!c->isActiveAndEnabled()) continue;
         switch (Classify(c)) {
             case Kind::Mesh: {
                 auto* r = static_cast<MeshRenderer*>(c);
+                if (crowdRoot && (r->transform().parent() == crowdRoot || &r->transform() == crowdRoot))
+                    break;
                 const Material* m = r->sharedMaterial.get();
                 Color col = m ? m->color : Color::White();
                 if (col.a <= 0.001f) break;
@@ -270,6 +338,15 @@ const DrawList& DrawListBuilder::Build(const Camera* camera, const DrawListOptio
                             glm::abs(Vector3(inst.model[2])));
                 const Lod* lod = opt.lod ? FindLod(*mesh) : nullptr;
                 bool simplified = false;
+                bool crowd = false;
+                if (opt.lod && !lod)
+                    if (const std::string* far = FarBuildingPart(*mesh)) {
+                        const float depth = glm::dot(centre - eye, L.cameraForward);
+                        const float pixels = depth > 0.01f ? 2 * std::max({half.x, half.y, half.z}) *
+                                                                 pixelsPerUnitAtOne / depth
+                                                           : 1e9f;
+                        if (pixels < opt.buildingLodPixels) mesh = far;
+                    }
                 const Animator* animator = nullptr;
                 if (lod) {
                     float depth = glm::dot(centre - eye, L.cameraForward);
@@ -277,6 +354,7 @@ const DrawList& DrawListBuilder::Build(const Camera* camera, const DrawListOptio
                                        ? 2 * std::max({half.x, half.y, half.z}) * pixelsPerUnitAtOne / depth
                                        : 1e9f;
                     if (pixels < opt.detailPixels && lod->skipWhenTiny) break;
+                    if (pixels < opt.crowdPixels && lod->carriesHead && col.a >= 0.99f) crowd = true;
                     if (pixels < opt.lodPixels) {
                         animator = FindAnimator(&r->transform());
                         // A small unit is one instance: the simple body carries the head, so the head's
@@ -307,6 +385,18 @@ const DrawList& DrawListBuilder::Build(const Camera* camera, const DrawListOptio
                             inst.model = parts.pose * inst.model;
                         }
                     }
+                }
+                if (crowd && animator) {
+                    crowdRoot = &animator->transform();
+                    const Vector3 emission =
+                        m ? Vector3(m->emission.r, m->emission.g, m->emission.b) : Vector3(0);
+                    AppendCrowdFigure(L.crowd, inst.model, Vector3(col.r, col.g, col.b), emission, eye);
+                    ++L.stats.meshRenderers;
+                    ++L.stats.units;
+                    ++L.stats.crowdUnits;
+                    sceneLo = glm::min(sceneLo, centre - half);
+                    sceneHi = glm::max(sceneHi, centre + half);
+                    break;
                 }
                 inst.color = ToVec(col);
                 if (m) inst.emission = ToVec(m->emission);

@@ -17,6 +17,11 @@
 //   screen space on top of the scene); screen labels take their transform's x and y as pixels from
 //   the bottom-left corner and are fontSize x 40 pixels tall.
 // - ParticleEffect: a short burst of small cubes in the effect's colour while it plays.
+//
+// Level of detail, for software GL, whose cost is per vertex and per instance more than per pixel:
+// units a few pixels tall are a single simple instance without sword, shield or wings, and the
+// tiniest are not instances at all but two boxes lit here and written into one list of coloured
+// triangles (the crowd), drawn in one call; far floors and roofs draw as plain blocks.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +63,9 @@ struct TextItem {
     float depth = 0;  // distance from the camera; far labels are drawn first
 };
 
+// The direction towards the sun (the lit shader's and the crowd's light; blob shadows fall away from it).
+inline const Vector3 kSunDirection = glm::normalize(Vector3(-0.7f, 1.0f, -0.4f));
+
 struct DrawStats {
     int meshRenderers = 0;  // visible mesh renderers
     int sprites = 0;
@@ -65,7 +73,8 @@ struct DrawStats {
     int trails = 0;
     int labels = 0;
     int particles = 0;
-    int units = 0;  // visible unit bodies
+    int units = 0;       // visible unit bodies
+    int crowdUnits = 0;  // of which drawn into the crowd
 };
 
 struct DrawList {
@@ -78,6 +87,7 @@ struct DrawList {
     bool hasCamera = false;
     std::vector<MeshBatch> batches;     // by mesh and kind (opaque, transparent, overlay); may be empty
     std::vector<InstanceData> shadows;  // blob shadow discs (unit disc in x/z)
+    std::vector<ColorVertex> crowd;     // quads (4 corners in order), opaque, already lit: the tiniest units
     std::vector<ColorVertex> ribbons;   // triangles, alpha-blended
     std::vector<TextItem> texts;        // sorted far to near
     DrawStats stats;
@@ -93,10 +103,13 @@ struct DrawListOptions {
     bool defaultGround = true;      // add a ground plane when the scene has none
     float minLabelPixels = 0.026f;  // world labels are never smaller than this share of the screen height
     // Units smaller than lodPixels on screen draw with simpler meshes; their sword, shield and wings
-    // are left out below detailPixels (a thousand units far away cost what a hundred near ones do).
+    // are left out below detailPixels, and below crowdPixels they join the crowd (a thousand units far
+    // away cost what a hundred near ones do). Floors and roofs below buildingLodPixels are blocks.
     bool lod = true;
-    float lodPixels = 16;
-    float detailPixels = 3;
+    float lodPixels = 24;
+    float detailPixels = 10;
+    float crowdPixels = 16;
+    float buildingLodPixels = 28;
     Color groundColor{0.86f, 0.79f, 0.62f, 1};  // warm sand: apart from every team colour and the greys
 };
 

@@ -369,6 +369,21 @@ MeshData UnitLod() {
     return b.mesh;
 }
 
+// A floor far away: its block and ledge, no windows.
+MeshData FloorFar() {
+    MeshBuilder b;
+    b.Box({-0.44f, -0.5f, -0.44f}, {0.44f, 0.5f, 0.44f});
+    return b.mesh;
+}
+
+// A roof far away: the eave and the pyramid, no flag.
+MeshData RoofFar() {
+    MeshBuilder b;
+    b.Box({-0.5f, -0.5f, -0.5f}, {0.5f, -0.32f, 0.5f}, kShade);
+    b.Prism({0, -0.32f, 0}, 0.62f, 0.62f, 0.0f, 4, Vector3(1), 0, kPi / 4);
+    return b.mesh;
+}
+
 MeshData Blade() {
     MeshBuilder b;
     b.Box({-0.1f, -0.5f, -0.1f}, {0.1f, 0.5f, 0.1f}, kSteel, 1);
@@ -400,6 +415,8 @@ const std::map<std::string, MeshFn, std::less<>>& Table() {
         {"unit_head_lod", UnitHeadLod},
         {"unit_lod", UnitLod},
         {"unit_sword_lod", Blade},
+        {"floor_far", FloorFar},
+        {"roof_far", RoofFar},
     };
     return table;
 }

@@ -18,6 +18,7 @@ struct RenderStats {
     int instances = 0;   // mesh instances, last frame
     int triangles = 0;   // last frame
     int units = 0;       // visible unit bodies, last frame
+    int crowdUnits = 0;  // of which drawn as the crowd of tiny units, last frame
     int labels = 0;      // text labels, last frame
     int lines = 0;       // lines and trails, last frame
     int uiQuads = 0;     // UI quads, last frame

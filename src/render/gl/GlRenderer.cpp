@@ -199,6 +199,8 @@ struct GlRenderer::Impl {
     size_t instanceCapacity = 0;
     GLuint shadowVao = 0, shadowVbo = 0;
     GLuint ribbonVao = 0, ribbonVbo = 0;
+    GLuint crowdVao = 0, crowdVbo = 0, crowdIbo = 0;
+    size_t crowdQuads = 0;  // quads the index buffer holds
     GLuint textVao = 0, textVbo = 0, atlasTex = 0;
     GLuint emptyVao = 0;
     FontAtlas font;
@@ -417,10 +419,10 @@ GlRenderer::~GlRenderer() {
         glDeleteBuffers(1, &m.vbo);
         glDeleteBuffers(1, &m.ibo);
     }
-    GLuint buffers[] = {I.instanceVbo, I.shadowVbo, I.ribbonVbo, I.textVbo};
-    glDeleteBuffers(4, buffers);
-    GLuint vaos[] = {I.shadowVao, I.ribbonVao, I.textVao, I.emptyVao};
-    glDeleteVertexArrays(4, vaos);
+    GLuint buffers[] = {I.instanceVbo, I.shadowVbo, I.ribbonVbo, I.textVbo, I.crowdVbo, I.crowdIbo};
+    glDeleteBuffers(static_cast<GLsizei>(std::size(buffers)), buffers);
+    GLuint vaos[] = {I.shadowVao, I.ribbonVao, I.textVao, I.emptyVao, I.crowdVao};
+    glDeleteVertexArrays(static_cast<GLsizei>(std::size(vaos)), vaos);
     glDeleteTextures(1, &I.atlasTex);
     for (GLuint p : {I.lit, I.shadow, I.ribbon, I.text, I.sky}) glDeleteProgram(p);
 }
@@ -497,6 +499,20 @@ bool GlRenderer::Init() {
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(ColorVertex),
                           reinterpret_cast<void*>(offsetof(ColorVertex, color)));
+
+    // The crowd: quads of coloured corners, drawn through a shared index list (two triangles a quad).
+    glGenVertexArrays(1, &I.crowdVao);
+    glBindVertexArray(I.crowdVao);
+    glGenBuffers(1, &I.crowdVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, I.crowdVbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ColorVertex),
+                          reinterpret_cast<void*>(offsetof(ColorVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(ColorVertex),
+                          reinterpret_cast<void*>(offsetof(ColorVertex, color)));
+    glGenBuffers(1, &I.crowdIbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, I.crowdIbo);
 
     glGenVertexArrays(1, &I.textVao);
     glBindVertexArray(I.textVao);
@@ -594,7 +610,7 @@ void GlRenderer::Render(const Camera* camera, int width, int height) {
 
         glUseProgram(I.lit);
         glUniformMatrix4fv(glGetUniformLocation(I.lit, "uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
-        Vector3 light = glm::normalize(Vector3(-0.7f, 1.0f, -0.4f));  // matches the blob shadows
+        const Vector3 light = kSunDirection;  // matches the blob shadows and the crowd
         glUniform3f(glGetUniformLocation(I.lit, "uLightDir"), light.x, light.y, light.z);
         glUniform3f(glGetUniformLocation(I.lit, "uCameraPos"), L.cameraPosition.x, L.cameraPosition.y,
                     L.cameraPosition.z);
@@ -615,6 +631,29 @@ void GlRenderer::Render(const Camera* camera, int width, int height) {
         for (size_t i = 0; i < L.batches.size(); ++i)
             if (!L.batches[i].transparent && !L.batches[i].overlay) drawBatch(i);
         glDisable(GL_CULL_FACE);
+        if (!L.crowd.empty()) {
+            // The tiniest units, lit already: one plain draw, no instances.
+            glUseProgram(I.ribbon);
+            glUniformMatrix4fv(glGetUniformLocation(I.ribbon, "uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
+            glBindVertexArray(I.crowdVao);
+            const size_t quads = L.crowd.size() / 4;
+            if (quads > I.crowdQuads) {
+                I.crowdQuads = quads + quads / 2;
+                std::vector<uint32_t> indices;
+                indices.reserve(I.crowdQuads * 6);
+                for (uint32_t q = 0; q < I.crowdQuads; ++q)
+                    for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(q * 4 + k);
+                glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                             static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+                             GL_STATIC_DRAW);
+            }
+            glBindBuffer(GL_ARRAY_BUFFER, I.crowdVbo);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(L.crowd.size() * sizeof(ColorVertex)),
+                         L.crowd.data(), GL_STREAM_DRAW);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_INT, nullptr);
+            ++drawCalls;
+            triangles += static_cast<long>(quads * 2);
+        }
         glDepthMask(GL_FALSE);
         drawSky();
         glEnable(GL_CULL_FACE);
@@ -720,6 +759,7 @@ void GlRenderer::Render(const Camera* camera, int width, int height) {
     stats_.instances = static_cast<int>(L.InstanceCount());
     stats_.triangles = static_cast<int>(std::min<long>(triangles, 2147483647L));
     stats_.units = L.stats.units;
+    stats_.crowdUnits = L.stats.crowdUnits;
     stats_.labels = L.stats.labels;
     stats_.lines = L.stats.lines + L.stats.trails;
     stats_.uiQuads = ui.stats.quads;

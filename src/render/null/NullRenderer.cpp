@@ -17,6 +17,7 @@ void NullRenderer::Render(const Camera* camera, int width, int height) {
     stats_.drawCalls = 0;
     stats_.instances = static_cast<int>(list.InstanceCount());
     stats_.units = list.stats.units;
+    stats_.crowdUnits = list.stats.crowdUnits;
     stats_.labels = list.stats.labels;
     stats_.lines = list.stats.lines + list.stats.trails;
 }
