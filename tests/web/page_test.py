@@ -281,7 +281,14 @@ def main():
                 figures["frameIntervalMs"] = s["intervalMs"]
                 figures["canvas"] = s["canvas"]
                 page.cmd("Page.navigate", {"url": base + "?lang=en"})
-                page.wait("the campaign again", lambda s: s["inLevel"] and s["frames"] > 2, timeout=60)
+                # A returning player comes back home (the map and the menu): play from there.
+                s = page.wait("the campaign again", lambda s: s["frames"] > 2 and (s["inLevel"] or s["play"]),
+                              timeout=60)
+                if not s["inLevel"]:
+                    x, y = s["play"]
+                    page.touch("touchStart", x, y)
+                    page.touch("touchEnd", x, y)
+                    page.wait("the level from home", lambda s: s["inLevel"], timeout=60)
 
             def a_hidden_page_pauses():
                 start = page.wait("a level", lambda s: s["inLevel"] and not s["finished"] and not s["paused"])

@@ -33,6 +33,8 @@
 #include "platform/Log.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Resources.h"
+#include "platform/ui/UiButton.h"
+#include "platform/ui/UiEventSystem.h"
 #include "render/common/SceneRenderer.h"
 #include "services/DeviceLanguage.h"
 
@@ -316,6 +318,16 @@ std::string StateJson(WebApp& a) {
                 (a.drawH - s.y) / sy, links);
         }
     }
+    // The home's play button, where a finger would press it (null when it is not there to press).
+    std::string play = "null";
+    UiEventSystem::Get().EnsureLayout(true);
+    if (UiButton* b = UiButton::Find("main.play");
+        b && b->IsInteractable() && UiEventSystem::Get().Reaches(b)) {
+        const double sx = a.cssW > 0 ? a.drawW / a.cssW : 1.0;
+        const double sy = a.cssH > 0 ? a.drawH / a.cssH : 1.0;
+        const Vector2 c = b->rect()->screenRect().center();
+        play = fmt::format("[{:.1f},{:.1f}]", c.x / sx, (a.drawH - c.y) / sy);
+    }
     auto avg = [](const std::deque<double>& d) {
         return d.empty() ? 0.0 : std::accumulate(d.begin(), d.end(), 0.0) / static_cast<double>(d.size());
     };
@@ -325,13 +337,13 @@ std::string StateJson(WebApp& a) {
         "{{\"frames\":{},\"firstFrameMs\":{:.1f},\"workMs\":{:.2f},\"intervalMs\":{:.2f},\"canvas\":[{},{}],"
         "\"css\":[{:.1f},{:.1f}],\"labels\":{},\"uiQuads\":{},\"drawCalls\":{},\"inLevel\":{},"
         "\"finished\":{},\"paused\":{},\"hidden\":{},\"currentLevel\":{},\"highestLevel\":{},\"trouble\":\"{}"
-        "\",\"buildings\":[{}]}}",
+        "\",\"play\":{},\"buildings\":[{}]}}",
         a.frames, a.firstFrameMs, avg(a.workMs), avg(a.intervalMs), a.drawW, a.drawH, a.cssW, a.cssH,
         rs ? rs->labels : 0, rs ? rs->uiQuads : 0, rs ? rs->drawCalls : 0, lm ? "true" : "false",
         lm && lm->GameFinished() ? "true" : "false", lm && lm->IsPaused() ? "true" : "false",
         a.hidden ? "true" : "false", PreferenceStore::GetInt("CurrentLevel", 0),
         PreferenceStore::GetInt("HighestLevelProgress", 1),
-        trouble ? StoreTrouble::KindName(trouble.kind) : "", buildings);
+        trouble ? StoreTrouble::KindName(trouble.kind) : "", play, buildings);
 }
 
 }  // namespace
