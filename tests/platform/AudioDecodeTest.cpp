@@ -90,7 +90,8 @@ TEST(AudioDecodeTest, SongsLoopWithoutAClick) {
 class AudioLoaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("lf_audio_loader_" + std::to_string(::getpid()));
+        dir = fs::temp_directory_path() / ("lf_audio_loader_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir / "audio");
         Resources::SetDataDir(dir);

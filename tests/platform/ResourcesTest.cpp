@@ -23,7 +23,8 @@ protected:
     void SetUp() override {
         if (const char* env = std::getenv("LUMENFALL_DATA")) savedEnv_ = env;
         unsetenv("LUMENFALL_DATA");
-        root_ = fs::temp_directory_path() / ("lf_resources_" + std::to_string(::getpid()));
+        root_ = fs::temp_directory_path() / ("lf_resources_" + std::to_string(::getpid()) + "_" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         dir_ = root_ / "data";
         fs::remove_all(root_);
         fs::create_directories(dir_ / "levels");

@@ -275,7 +275,9 @@ TEST_F(AudioManagerTest, OverlappingSilentHoldsRestoreTheMusicOnceBothEnd) {
 }
 
 TEST_F(AudioManagerTest, VolumesComeBackAfterARestart) {
-    const auto dir = std::filesystem::temp_directory_path() / ("lf_audio_" + std::to_string(::getpid()));
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("lf_audio_" + std::to_string(::getpid()) + "_" +
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir);
     ASSERT_TRUE(PreferenceStore::Open(dir));
     StartRun();
