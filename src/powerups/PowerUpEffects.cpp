@@ -14,6 +14,7 @@
 #include "platform/Time.h"
 #include "platform/Transform.h"
 #include "platform/Tween.h"
+#include "powerups/EffectParts.h"
 #include "services/AudioManager.h"
 #include "services/Tuning.h"
 #include "services/tuning/PowerUpsConfig.h"
@@ -26,38 +27,10 @@ const PowerUpsConfig& Config() {
     return RemoteConfigLoader::Get<PowerUpsConfig>();
 }
 
-GameObject* Child(GameObject& parent, const char* name, Vector3 local = Vector3(0)) {
-    GameObject* go = GameObject::Create(name, &parent.transform());
-    go->transform().SetLocalPosition(local);
-    return go;
-}
-
-ParticleEffect* Particles(GameObject& parent, const char* name, const char* effect, Color color,
-                          float duration, bool looping = false) {
-    auto* p = Child(parent, name)->AddComponent<ParticleEffect>();
-    p->effect = effect;
-    p->color = color;
-    p->duration = duration;
-    p->looping = looping;
-    return p;
-}
-
-MeshRenderer* Mesh(GameObject& go, const char* mesh, Bounds bounds, Color color,
-                   Color emission = Color::Clear()) {
-    auto* r = go.AddComponent<MeshRenderer>();
-    r->mesh = mesh;
-    r->localBounds = bounds;
-    auto m = MakeMaterial(mesh, color);
-    m->emission = emission;
-    r->SetSharedMaterial(m);
-    r->castShadows = false;
-    return r;
-}
-
-bool Playing(const Ref<ParticleEffect>& p) {
-    const ParticleEffect* e = p.Get();
-    return e && e->isPlaying();
-}
+using effect_parts::Child;
+using effect_parts::Mesh;
+using effect_parts::Particles;
+using effect_parts::Playing;
 
 }  // namespace
 
