@@ -2,15 +2,17 @@
 // target (Building::OnAvatarArrived), fights units of another team coming the other way between the
 // same two buildings, bounces on at a full own building, and dies or dances.
 //
-// Thousands of units live at once, so a unit keeps no per-frame allocations and no Update of its own:
-// the batch (AvatarLanes) moves it, and its duel partners are found through the lanes of the two
-// buildings it walks between, not a physics query.
+// A battle can hold a hundred thousand units, so a unit is not a scene object: it is a record of the
+// world's unit batch (AvatarLanes), which keeps its hot state in contiguous arrays, moves it, pools it
+// and hands the renderer what it draws. Its duel partners are found through the lanes of the two
+// buildings it walks between, not a physics query. Only the pieces that must be scene objects are: a
+// weapon flying out after a duel, and the collider of a player's unit while it can pick up coins.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
-#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -18,7 +20,6 @@
 #include "platform/Engine.h"
 #include "platform/Math.h"
 #include "platform/Object.h"
-#include "platform/Prefab.h"
 #include "platform/Presentation.h"
 #include "platform/Tween.h"
 #include "util/GameTypes.h"
@@ -26,21 +27,36 @@
 namespace lf {
 
 class Building;
-class Collider;
-class WieldingObject;
+class GameObject;
 class Avatar;
 
+// The unit's animation, as the renderer poses it.
+enum class AvatarAnimation : uint8_t { Run, Fly, Dance, Dead };
+
+// One visible piece of a unit, in the unit's own space (it has no scale): the piece's origin and the box
+// its mesh fills around that origin.
+struct AvatarPiece {
+    const char* mesh;
+    Vector3 origin;
+    Bounds bounds;
+};
+
 // The world's units, kept as a batch: every unit takes a slot, in the order it was made, with its hot
-// state in contiguous arrays (recorded position, duel clock, team, flags, lane). The engine runs the
-// batch where the units' own Update calls would fall in the frame (UpdateBatch), so a unit made after a
-// building still moves after that building grows, and the frame's events keep their order exactly.
-// A walking unit moves with no virtual call and no transform read; flying units, units whose target or
-// sender is gone and units outside a lane take the unit's own step.
+// state in contiguous arrays (position, duel clock, team, flags, lane). The engine runs the batch where
+// the units' own Update calls would fall in the frame (UpdateBatch), so a unit made after a building
+// still moves after that building grows, and the frame's events keep their order exactly.
+// A walking unit moves with no virtual call; flying units, units whose target or sender is gone and
+// units outside a lane take the unit's own step.
 //
 // Lanes: units by the ordered pair of buildings they walk between. Each lane holds the lane of the
 // other direction and buckets its units by the distance along its axis, so a duel check looks only at
 // the units of the opposite lane within reach of that distance (a handful) instead of the whole lane,
 // and picks among those the one a scan of the whole lane in entry order would have met first.
+//
+// The pool: units that are done wait hidden (Despawn with a delay, in the order asked, by due time)
+// and are then idle; Spawn takes the most recently idle one, or makes a new one. Prewarmed units come
+// out in the order they were made, after the ones already idle. A unit never goes away before its
+// scene does: every slot lives until the scene is left, so a unit pointer stays good until then.
 // An engine service: one per world.
 class AvatarLanes : public UpdateBatch {
 public:
@@ -84,19 +100,37 @@ public:
 
     // The world's batch (made on first use; a fresh engine gets a fresh one).
     static AvatarLanes& Get();
-    // The batch if it exists, else null (units leaving during teardown use this).
+    // The batch if it exists, else null.
     static AvatarLanes* Current() { return current_; }
+
+    // A unit at pos, shown, facing along +z: the most recently idle one, or a new one.
+    static Avatar* Spawn(const Vector3& pos);
+    // Hidden now and idle, or after `delay` seconds of scaled time (only the use it was asked for: a
+    // unit spawned again meanwhile keeps its new life). A unit already idle is left alone.
+    static void Despawn(Avatar* unit, float delay = 0);
+    // Makes units until `count` are idle.
+    static void Prewarm(int count);
 
     // The lane of units walking from -> to, or null when none ever walked it.
     const Lane* Find(const Building* from, const Building* to) const;
-    // The unit in a slot (a lane's `units`), or null for a slot whose unit is gone.
+    // The unit in a slot, or null past the end.
     Avatar* UnitAt(uint32_t slot) const { return slot < units_.size() ? units_[slot] : nullptr; }
     // The unit a duel check of `unit` standing where it stands now would fight, or null.
     Avatar* OpponentInReach(const Avatar& unit) const;
     // Units standing on a lane.
     size_t LiveCount() const { return live_; }
-    // Slots ever taken by units still in the world (live, dying, hidden and pooled ones).
+    // Units made in this scene (walking, dying, hidden and idle ones).
     size_t SlotCount() const { return units_.size(); }
+    size_t IdleCount() const { return idle_.size(); }
+    size_t PendingDespawns() const { return pending_.size(); }
+    // Calls f(Avatar&) for every shown unit, in the order they were made.
+    template <class F>
+    void ForEachShown(F&& f) const {
+        for (Avatar* a : units_)
+            if (Shown(*a)) f(*a);
+    }
+    // Shown units, in the order they were made (a copy: the calls may spawn and despawn).
+    std::vector<Avatar*> Shown() const;
 
     uint64_t BeginUpdate() override;
     uint64_t UpdateUntil(uint64_t limit) override;
@@ -104,30 +138,46 @@ public:
 private:
     friend class Avatar;
     enum Flag : uint8_t {
-        kStarted = 1,  // its Start has run
-        kEnabled = 2,  // between OnEnable and OnDisable: active and enabled
+        kStarted = 1,  // shown at the start of a frame since it was made
+        kEnabled = 2,  // shown
         kAlive = 4,
         kLanding = 8,
         kFlying = 16,
-        kRooted = 32,  // its transform has no parent (set on entering a lane): world = local
+        kCollider = 32,  // its coin collider follows it
     };
 
     // The hot state of one slot, read and written by every frame's walk: two slots share a cache line.
     struct Walker {
-        float x = 0, y = 0, z = 0;  // where the unit stood at its last move, as duels see it
-        float height = 0;           // the transform's height while it walks (tweens set it)
+        float x = 0, y = 0, z = 0;  // x, z: where the unit stands; y: its height at its last move, as
+                                    // duels see it
+        float height = 0;           // where it stands: its height now (tweens set it)
         float timer = 0;            // the duel clock (collisionCheckTimer)
         uint32_t bucket = kNone;    // its bucket on the lane
         Lane* lane = nullptr;
         uint8_t flags = 0;
         BuildingTeam team = BuildingTeam::NONE;  // the team the unit entered its lane with
     };
+    struct Pending {
+        uint32_t slot;
+        uint32_t generation;
+        double due;
+        uint64_t seq;  // the order despawns were asked for
+    };
+    struct LaterDue {
+        bool operator()(const Pending& a, const Pending& b) const {
+            return a.due != b.due ? a.due > b.due : a.seq > b.seq;
+        }
+    };
 
-    uint32_t Register(Avatar* a);
-    void Unregister(uint32_t slot);
-    void Enter(uint32_t slot, Building* from, Building* to, const Vector3& pos);
+    static bool Shown(const Avatar& a);
+    Avatar* Make();
+    void Show(uint32_t slot, bool shown);
+    void DespawnNow(Avatar* a);
+    void StepDespawns();
+    void Clear();
+    void Enter(uint32_t slot, Building* from, Building* to);
     void Leave(uint32_t slot);
-    // Records where a unit on a lane stands now (after it moved).
+    // Where a unit stands now: its duel view too when it is on a lane.
     void Record(uint32_t slot, const Vector3& pos);
     static constexpr uint8_t kRuns = kStarted | kEnabled | kAlive;
     void SetFlag(uint32_t slot, Flag f, bool on) {
@@ -147,10 +197,6 @@ private:
     // The unit of a team other than `team` on `lane` within duel reach of p that a scan of the lane in
     // entry order would meet first, or null.
     Avatar* FindOpponent(const Lane* lane, BuildingTeam team, const Vector3& p) const;
-    // Writes the positions of the units moved since the last flush to their transforms: before any
-    // game code runs, so it always finds them where they stand.
-    void FlushMoved();
-    void Compact();
 
     struct Key {
         ObjectId from;
@@ -162,27 +208,31 @@ private:
     };
     std::unordered_map<Key, std::unique_ptr<Lane>, KeyHash> lanes_;  // lanes never move once made
 
-    // Slots, in update order.
+    // Units live in chunks, so a unit never moves; slots in the order they were made (update order).
+    static constexpr size_t kChunk = 512;
+    std::vector<std::unique_ptr<Avatar[]>> chunks_;
+    std::vector<Avatar*> units_;
     std::vector<Walker> walk_;
     std::vector<uint64_t> order_;
-    std::vector<Avatar*> units_;
-    std::vector<Transform*> transforms_;
     std::vector<uint32_t> laneIndex_;
     std::vector<uint32_t> bucketIndex_;
     std::vector<uint64_t> runnable_;  // a bit per slot: the unit takes a step this frame
-    std::vector<uint32_t> moved_;     // slots whose transforms wait for FlushMoved
-    size_t movedCount_ = 0;
+    std::vector<uint32_t> unstarted_;  // slots made since the last frame began
+    std::vector<uint32_t> idle_;       // the pool: spawns take from the back
+    std::vector<Pending> pending_;     // delayed despawns: a heap (LaterDue)
+    std::vector<Pending> due_;
+    uint64_t nextSeq_ = 0;
 
     size_t cursor_ = 0;   // next slot of this frame's update
     uint64_t epoch_ = 1;  // bumped whenever game code ran that may have changed buildings
-    bool holes_ = false;  // slots of destroyed units wait for Compact
     size_t live_ = 0;
     Engine* engine_ = nullptr;
     int sceneListener_ = 0;
+    int hookId_ = 0;
     static inline AvatarLanes* current_ = nullptr;
 };
 
-class Avatar : public Component {
+class Avatar {
 public:
     static constexpr float kSpeed = 5.0f;            // world units per second at game speed 1
     static constexpr float kDuelInterval = 0.1f;     // seconds between duel checks
@@ -192,37 +242,20 @@ public:
     static constexpr float kArriveFlying = 1.0f;
     static constexpr float kImmortalKillDistance = 2.0f;
     static constexpr float kFlyHeight = 3.0f;
-    // Where the pieces sit on the unit's own object (its attachment points are that object).
+    // Where the pieces sit on the unit.
     static constexpr Vector3 kHeadOffset{0, 0.4f, 0};
     static constexpr Vector3 kBackpackOffset{0, 0.3f, -0.12f};
+    static constexpr Vector3 kSwordOffset{0.2f, 0.25f, 0.05f};
+    static constexpr Vector3 kShieldOffset{-0.2f, 0.22f, 0.05f};
+
+    // The pieces, in drawing order: the body first, the menu shadow last.
+    enum Piece : uint8_t { kBody, kHead, kSword, kShield, kWing, kShadow, kPieceCount };
+    static const AvatarPiece& PieceOf(Piece p);
 
     BuildingTeam team_ = BuildingTeam::NONE;
     BuildingType type_ = BuildingType::REGULAR;
     bool HasSword = false;
     bool HasShield = false;
-
-    // Scene references set up by the template.
-    Ref<Collider> col;
-    Ref<Animator> animator;
-    uint32_t castMask = 0;
-    Ref<GameObject> headParent;
-    Ref<GameObject> bodyParent;
-    Ref<GameObject> backpackParent;
-    Ref<WieldingObject> swordParent;
-    Ref<WieldingObject> shieldParent;
-    Ref<MeshRenderer> bodyGuide;
-    Prefab wingPrefab;
-    Ref<MeshRenderer> menuFakeShadow;
-
-    // The visible items (tinted per team). Items come from the customization catalogue once it exists;
-    // until then they are the template's own head, sword and shield pieces.
-    Ref<MeshRenderer> head;
-    Ref<MeshRenderer> body;
-    Ref<MeshRenderer> sword;
-    Ref<MeshRenderer> shield;
-    Ref<GameObject> wing;
-    AvatarCustomizaion customization;  // the look last given by SetVisual
-
     Ref<Building> fromBuilding;
     Ref<Building> targetBuilding;
     int bouncesAllowed = 2;
@@ -255,15 +288,35 @@ public:
     void ActivateMenuFakeShadow(bool active);
     void Duel(Avatar* other);
     void DowngradeType();
-    // Hides the unit and leaves its lane (arrival); Building::IDespawnAvatar pools it later.
+    // Hides the unit and leaves its lane (arrival); Building::DespawnAvatar pools it later.
     void Retire();
+    // Whether the unit carries its coin collider (a player's unit while the level has coins left).
+    void SetCollectsCoins(bool on);
+    bool CollectsCoins() const { return _collects; }
 
-    ~Avatar() override;
-    void Attached() override;
-    void Start() override;
-    void OnEnable() override;
-    void OnDisable() override;
-    void OnDestroy() override;
+    // Where it stands and which way it faces (about the vertical axis, degrees; 0 faces +z).
+    Vector3 position() const;
+    void SetPosition(const Vector3& p);
+    float yaw() const { return _yaw; }
+    Quaternion rotation() const;
+    Vector3 forward() const;
+    // Shown in the world: between Spawn and Retire or Despawn.
+    bool shown() const { return _shown; }
+    bool idle() const { return _idle; }
+    uint32_t slot() const { return _slot; }
+    // Its use: a new one at every spawn.
+    uint32_t spawnGeneration() const { return _generation; }
+
+    // What the renderer draws.
+    AvatarAnimation animation() const { return _animation; }
+    float animationSpeed() const { return _animationSpeed; }
+    float runCycleOffset() const { return _runCycleOffset; }
+    bool attackMode() const { return _attackMode; }
+    int deadPose() const { return _deadPose; }
+    bool HasWing() const { return _wing; }
+    bool ShowsMenuShadow() const { return _menuShadow; }
+    BuildingTeam visualTeam() const { return _visualTeam; }
+    const MaterialPtr& material() const { return _material; }
 
 private:
     friend class AvatarLanes;
@@ -279,13 +332,44 @@ private:
     void SetAlive(bool v);
     void SetLanding(bool v);
     void SetFlying(bool v);
+    void SetHeight(float y);
+    void FlyOut(Piece weapon);
+    void FaceYaw(float yaw);
+    void TurnTo(float yaw, float duration, float delay = 0);
+    void KillTweens();
+    void SyncCollider();
+
     AvatarLanes* _lanes = nullptr;  // the batch holding this unit's slot
     uint32_t _slot = ~uint32_t(0);
+    uint32_t _generation = 0;
     std::function<void()> _landed;  // what the landing under way calls when it is down
     Ref<Building> _arrivesAt;       // the building a landing flyer arrives at
+    Ref<GameObject> _collider;      // its coin collider's object, made the first time it is needed
+    MaterialPtr _material;
     Tween _verticalTween;
     Tween _turnTween;
     Sequence _danceSeq;
+    float _yaw = 0;
+    float _turnFrom = 0, _turnTo = 0;
+    float _danceBase = 0;  // the height a dance jumps from
+    float _animationSpeed = 1;
+    float _runCycleOffset = 0;
+    AvatarAnimation _animation = AvatarAnimation::Run;
+    BuildingTeam _visualTeam = BuildingTeam::NONE;
+    uint8_t _deadPose = 0;
+    bool _attackMode = false;
+    bool _wing = false;
+    bool _menuShadow = false;
+    bool _collects = false;
+    bool _shown = false;
+    bool _idle = false;
+};
+
+// The component on a unit's coin collider object: which unit it follows.
+class AvatarCollider : public Component {
+public:
+    Avatar* unit = nullptr;
+    uint32_t generation = 0;  // the unit's use it was last given to
 };
 
 }  // namespace lf
