@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/Engine.h"
+#include "platform/Figures.h"
 #include "platform/GameObject.h"
 #include "platform/Presentation.h"
 #include "platform/Time.h"
@@ -23,6 +24,10 @@ float Hash01(uint32_t x) {
     x ^= x >> 16, x *= 0x7feb352dU, x ^= x >> 15, x *= 0x846ca68bU, x ^= x >> 16;
     return static_cast<float>(x & 0xffffff) / static_cast<float>(0x1000000);
 }
+
+// The look of a figure's own-look pieces (the menu's shadow under a unit): dark and see-through, as the
+// blob shadows are.
+constexpr Color kFigureShadowColor{0.05f, 0.08f, 0.12f, 0.34f};
 
 // Ground direction of shadows per unit of height: away from the sun (see the GL backend's light).
 const Vector2 kShadowDir(0.7f, 0.4f);
@@ -127,43 +132,69 @@ const Animator* FindAnimator(const Transform* t) {
     return nullptr;
 }
 
-// The procedural pose of an animated unit, applied on top of its world matrix. Root is the
-// animator's object: every part of the unit moves with it.
-Matrix4 AnimationPose(const Animator& a, const Transform& root, const std::string& mesh, double time) {
-    float phase = Hash01(a.Id().slot * 2654435761u) * 6.2831853f;
-    float t = static_cast<float>(time) * std::max(0.0f, a.speed);
-    const std::string& s = a.currentState;
-    Vector3 base = root.position();
+// The state an animator's name stands for ("Run", "Fly", "Dance", any "Dead..." state).
+FigureAnimation AnimationOf(const std::string& state) {
+    if (state == "Run") return FigureAnimation::Run;
+    if (state == "Fly") return FigureAnimation::Fly;
+    if (state == "Dance") return FigureAnimation::Dance;
+    if (state.rfind("Dead", 0) == 0) return FigureAnimation::Dead;
+    return FigureAnimation::None;
+}
+
+// The procedural pose of an animated unit, applied on top of its world matrix. The unit stands at
+// base, turned by rotation: every part of it moves with it; wings (flap) also beat while it flies.
+// seed gives each unit its own phase.
+Matrix4 AnimationPose(FigureAnimation animation, float speed, uint32_t seed, const Vector3& base,
+                      const Quaternion& rotation, bool flap, double time) {
+    float phase = Hash01(seed * 2654435761u) * 6.2831853f;
+    float t = static_cast<float>(time) * std::max(0.0f, speed);
     Matrix4 pose(1);
-    if (s == "Run") {
-        float step = std::sin(t * 13.0f + phase);
-        float bob = std::abs(step) * 0.12f;
-        Vector3 fwd = root.forward();
-        pose = glm::translate(Matrix4(1), Vector3(0, bob, 0));
-        // A slight side-to-side rock about the walking direction.
-        pose = pose * glm::translate(Matrix4(1), base) * glm::rotate(Matrix4(1), step * 0.12f, fwd) *
-               glm::translate(Matrix4(1), -base);
-    } else if (s == "Fly") {
-        float bob = std::sin(t * 6.0f + phase) * 0.08f;
-        pose = glm::translate(Matrix4(1), Vector3(0, bob, 0));
-        if (mesh == "unit_wings") {
-            // Flap: squash the wings' span about the unit's centre line.
-            float flap = 0.7f + 0.3f * std::sin(t * 22.0f + phase);
-            Matrix4 toLocal = glm::translate(Matrix4(1), base);
-            Matrix4 rot = glm::mat4_cast(root.rotation());
-            pose = pose * toLocal * rot * glm::scale(Matrix4(1), Vector3(flap, 1, 1)) * glm::transpose(rot) *
+    switch (animation) {
+        case FigureAnimation::Run: {
+            float step = std::sin(t * 13.0f + phase);
+            float bob = std::abs(step) * 0.12f;
+            Vector3 fwd = rotation * Vector3(0, 0, 1);
+            pose = glm::translate(Matrix4(1), Vector3(0, bob, 0));
+            // A slight side-to-side rock about the walking direction.
+            pose = pose * glm::translate(Matrix4(1), base) * glm::rotate(Matrix4(1), step * 0.12f, fwd) *
                    glm::translate(Matrix4(1), -base);
+            break;
         }
-    } else if (s == "Dance") {
-        float hop = std::abs(std::sin(t * 8.0f + phase)) * 0.3f;
-        pose = glm::translate(Matrix4(1), Vector3(0, hop, 0)) * glm::translate(Matrix4(1), base) *
-               glm::rotate(Matrix4(1), t * 4.0f + phase, Vector3(0, 1, 0)) *
-               glm::translate(Matrix4(1), -base);
-    } else if (s.rfind("Dead", 0) == 0) {
-        pose = glm::translate(Matrix4(1), base) * glm::rotate(Matrix4(1), 1.45f, root.right()) *
-               glm::translate(Matrix4(1), -base);
+        case FigureAnimation::Fly: {
+            float bob = std::sin(t * 6.0f + phase) * 0.08f;
+            pose = glm::translate(Matrix4(1), Vector3(0, bob, 0));
+            if (flap) {
+                // Flap: squash the wings' span about the unit's centre line.
+                float beat = 0.7f + 0.3f * std::sin(t * 22.0f + phase);
+                Matrix4 toLocal = glm::translate(Matrix4(1), base);
+                Matrix4 rot = glm::mat4_cast(rotation);
+                pose = pose * toLocal * rot * glm::scale(Matrix4(1), Vector3(beat, 1, 1)) *
+                       glm::transpose(rot) * glm::translate(Matrix4(1), -base);
+            }
+            break;
+        }
+        case FigureAnimation::Dance: {
+            float hop = std::abs(std::sin(t * 8.0f + phase)) * 0.3f;
+            pose = glm::translate(Matrix4(1), Vector3(0, hop, 0)) * glm::translate(Matrix4(1), base) *
+                   glm::rotate(Matrix4(1), t * 4.0f + phase, Vector3(0, 1, 0)) *
+                   glm::translate(Matrix4(1), -base);
+            break;
+        }
+        case FigureAnimation::Dead:
+            pose = glm::translate(Matrix4(1), base) *
+                   glm::rotate(Matrix4(1), 1.45f, rotation * Vector3(1, 0, 0)) *
+                   glm::translate(Matrix4(1), -base);
+            break;
+        case FigureAnimation::None:
+            break;
     }
     return pose;
+}
+
+// An animator's pose: its object is the unit, its id the unit's phase.
+Matrix4 AnimationPose(const Animator& a, const Transform& root, bool flap, double time) {
+    return AnimationPose(AnimationOf(a.currentState), a.speed, a.Id().slot, root.position(), root.rotation(),
+                         flap, time);
 }
 
 Matrix4 LocalMatrix(const Transform& t) {
@@ -273,6 +304,16 @@ MeshBatch& DrawListBuilder::Batch(const std::string& mesh, bool transparent, boo
     return list_.batches.back();
 }
 
+const std::string* const* DrawListBuilder::PieceMeshes(const std::vector<FigurePiece>& pieces) {
+    // Figures share a few piece tables: the last one asked for is nearly always the next.
+    for (size_t k = figureTables_.size(); k-- > 0;)
+        if (figureTables_[k].first == &pieces) return figureMeshes_.data() + figureTables_[k].second;
+    const size_t start = figureMeshes_.size();
+    for (const FigurePiece& p : pieces) figureMeshes_.push_back(&CanonicalMeshName(p.mesh));
+    figureTables_.emplace_back(&pieces, start);
+    return figureMeshes_.data() + start;
+}
+
 const DrawList& DrawListBuilder::Build(const Camera* camera, const DrawListOptions& opt) {
     DrawList& L = list_;
     // Keep batch storage (and its capacity) from the last frame; only the contents are rebuilt.
@@ -318,6 +359,110 @@ const DrawList& DrawListBuilder::Build(const Camera* camera, const DrawListOptio
     // work is done on them.
     const Transform* crowdRoot = nullptr;
 
+    // Draws one mesh piece (model: the mesh's unit box stretched over its bounds, in the world) by the
+    // rules every mesh follows: level of detail, the animation pose, the crowd, its batch, the stats,
+    // the scene's extent and its blob shadow. isUnit() says whether the piece belongs to a unit (a small
+    // unit's head merges into its body, its body may join the crowd); pose(shownMesh) gives the unit's
+    // pose, or null when it has none.
+    enum class Drawn { Skipped, Instance, Crowd };
+    auto DrawPiece = [&](const std::string& canonicalMesh, const Matrix4& model, const Color& col,
+                         const Color& emission, bool castShadows, auto&& isUnit, auto&& pose) -> Drawn {
+        const std::string* mesh = &canonicalMesh;
+        InstanceData inst;
+        inst.model = model;
+        // World box of the instance, straight from the matrix (the unit box's half axes).
+        const Vector3 centre(inst.model[3]);
+        const Vector3 half = 0.5f * (glm::abs(Vector3(inst.model[0])) + glm::abs(Vector3(inst.model[1])) +
+                                     glm::abs(Vector3(inst.model[2])));
+        const Lod* lod = opt.lod ? FindLod(*mesh) : nullptr;
+        bool simplified = false;
+        bool crowd = false;
+        if (opt.lod && !lod)
+            if (const std::string* far = FarBuildingPart(*mesh)) {
+                const float depth = glm::dot(centre - eye, L.cameraForward);
+                const float pixels = depth > 0.01f
+                                         ? 2 * std::max({half.x, half.y, half.z}) * pixelsPerUnitAtOne / depth
+                                         : 1e9f;
+                if (pixels < opt.buildingLodPixels) mesh = far;
+            }
+        if (lod) {
+            float depth = glm::dot(centre - eye, L.cameraForward);
+            float pixels =
+                depth > 0.01f ? 2 * std::max({half.x, half.y, half.z}) * pixelsPerUnitAtOne / depth : 1e9f;
+            if (pixels < opt.detailPixels && lod->skipWhenTiny) return Drawn::Skipped;
+            if (pixels < opt.crowdPixels && lod->carriesHead && col.a >= 0.99f) crowd = true;
+            if (pixels < opt.lodPixels) {
+                const bool unit = isUnit();
+                // A small unit is one instance: the simple body carries the head, so the head's own
+                // piece is left out (per-instance cost is what limits software GL).
+                if (lod->mergedIntoBody && unit) return Drawn::Skipped;
+                mesh = lod->simple;
+                simplified = true;
+                if (lod->carriesHead && unit) {
+                    // Stretch the body's box upwards over the head sitting on it.
+                    inst.model = inst.model * glm::translate(Matrix4(1), Vector3(0, -0.5f, 0)) *
+                                 glm::scale(Matrix4(1), Vector3(1, 1.5f, 1)) *
+                                 glm::translate(Matrix4(1), Vector3(0, 0.5f, 0));
+                }
+            }
+        }
+        if (opt.animate)
+            if (const Matrix4* p = pose(mesh)) inst.model = *p * inst.model;
+        if (crowd && isUnit()) {
+            AppendCrowdFigure(L.crowd, inst.model, Vector3(col.r, col.g, col.b),
+                              Vector3(emission.r, emission.g, emission.b), eye);
+            ++L.stats.meshRenderers;
+            ++L.stats.units;
+            ++L.stats.crowdUnits;
+            sceneLo = glm::min(sceneLo, centre - half);
+            sceneHi = glm::max(sceneHi, centre + half);
+            return Drawn::Crowd;
+        }
+        inst.color = ToVec(col);
+        inst.emission = ToVec(emission);
+        Batch(*mesh, col.a < 0.99f).instances.push_back(inst);
+        ++L.stats.meshRenderers;
+        if (*mesh == "unit_body" || *mesh == "unit_lod") ++L.stats.units;
+        if (*mesh == "ground") {
+            sawGround = true;
+        } else {
+            sceneLo = glm::min(sceneLo, centre - half);
+            sceneHi = glm::max(sceneHi, centre + half);
+        }
+        if (opt.blobShadows && castShadows && !simplified && CastsBlobShadow(*mesh)) {
+            InstanceData s;
+            s.color = {0.05f, 0.08f, 0.12f, 0.34f};
+            if (*mesh == "roof") {
+                // A tower's shadow: one ellipse from its foot to where the sun throws its top, instead
+                // of a blob per floor (overlapping blended quads cost software GL dearly).
+                float top = centre.y + half.y;
+                Vector2 tip = kShadowDir * top;
+                float width = std::max(half.x, half.z) * 2.2f;
+                float length = glm::length(tip) + width;
+                Vector2 mid = Vector2(centre.x, centre.z) + tip * 0.5f;
+                Vector2 dir = glm::length(tip) > 1e-4f ? glm::normalize(tip) : Vector2(1, 0);
+                Matrix4 m(1);
+                m[0] = Vector4(dir.x * length, 0, dir.y * length, 0);  // along the sun
+                m[2] = Vector4(-dir.y * width, 0, dir.x * width, 0);   // across it
+                m[3] = Vector4(mid.x, 0.012f, mid.y, 1);
+                s.model = m;
+                s.color.w = 0.3f;
+            } else {
+                // A piece standing on the ground gets a blob offset a little away from the sun; a
+                // floating piece (bottom well above the ground) a fainter, wider one.
+                float bottom = centre.y - half.y;
+                float lift = std::clamp(bottom / 6.0f, 0.0f, 1.0f);
+                float radius = std::max(half.x, half.z) * 1.25f * (1 + lift * 0.6f);
+                Vector2 off = kShadowDir * (centre.y * 0.8f);
+                s.color.w = 0.34f * (1.0f - 0.7f * lift);
+                s.model = glm::translate(Matrix4(1), Vector3(centre.x + off.x, 0.012f, centre.z + off.y)) *
+                          glm::scale(Matrix4(1), Vector3(radius * 2, 1, radius * 2));
+            }
+            L.shadows.push_back(s);
+        }
+        return Drawn::Instance;
+    };
+
     for (Component* c : PresentationComponent::All()) {
         if (!c->isActiveAndEnabled()) continue;
         switch (Classify(c)) {
@@ -326,121 +471,35 @@ const DrawList& DrawListBuilder::Build(const Camera* camera, const DrawListOptio
                 if (crowdRoot && (r->transform().parent() == crowdRoot || &r->transform() == crowdRoot))
                     break;
                 const Material* m = r->sharedMaterial.get();
-                Color col = m ? m->color : Color::White();
+                const Color col = m ? m->color : Color::White();
                 if (col.a <= 0.001f) break;
-                const std::string* mesh = &CanonicalMeshName(r->mesh);
-                InstanceData inst;
-                inst.model = FillBounds(parts.World(r->transform()), r->localBounds);
-                // World box of the instance, straight from the matrix (the unit box's half axes).
-                const Vector3 centre(inst.model[3]);
-                const Vector3 half =
-                    0.5f * (glm::abs(Vector3(inst.model[0])) + glm::abs(Vector3(inst.model[1])) +
-                            glm::abs(Vector3(inst.model[2])));
-                const Lod* lod = opt.lod ? FindLod(*mesh) : nullptr;
-                bool simplified = false;
-                bool crowd = false;
-                if (opt.lod && !lod)
-                    if (const std::string* far = FarBuildingPart(*mesh)) {
-                        const float depth = glm::dot(centre - eye, L.cameraForward);
-                        const float pixels = depth > 0.01f ? 2 * std::max({half.x, half.y, half.z}) *
-                                                                 pixelsPerUnitAtOne / depth
-                                                           : 1e9f;
-                        if (pixels < opt.buildingLodPixels) mesh = far;
-                    }
+                // Looked up only when a rule needs it: most renderers belong to no unit.
                 const Animator* animator = nullptr;
-                if (lod) {
-                    float depth = glm::dot(centre - eye, L.cameraForward);
-                    float pixels = depth > 0.01f
-                                       ? 2 * std::max({half.x, half.y, half.z}) * pixelsPerUnitAtOne / depth
-                                       : 1e9f;
-                    if (pixels < opt.detailPixels && lod->skipWhenTiny) break;
-                    if (pixels < opt.crowdPixels && lod->carriesHead && col.a >= 0.99f) crowd = true;
-                    if (pixels < opt.lodPixels) {
-                        animator = FindAnimator(&r->transform());
-                        // A small unit is one instance: the simple body carries the head, so the head's
-                        // own renderer is left out (per-instance cost is what limits software GL).
-                        if (lod->mergedIntoBody && animator) break;
-                        mesh = lod->simple;
-                        simplified = true;
-                        if (lod->carriesHead && animator) {
-                            // Stretch the body's box upwards over the head sitting on it.
-                            inst.model = inst.model * glm::translate(Matrix4(1), Vector3(0, -0.5f, 0)) *
-                                         glm::scale(Matrix4(1), Vector3(1, 1.5f, 1)) *
-                                         glm::translate(Matrix4(1), Vector3(0, 0.5f, 0));
-                        }
+                bool lookedUp = false;
+                auto unitAnimator = [&]() {
+                    if (!lookedUp) lookedUp = true, animator = FindAnimator(&r->transform());
+                    return animator;
+                };
+                Matrix4 flapPose(1);
+                auto pose = [&](const std::string* shown) -> const Matrix4* {
+                    const Animator* a = unitAnimator();
+                    if (!a) return nullptr;
+                    // Wings flap on their own; every other part shares the unit's pose.
+                    if (*shown == "unit_wings") {
+                        flapPose = AnimationPose(*a, a->transform(), true, opt.time);
+                        return &flapPose;
                     }
-                }
-                if (opt.animate) {
-                    if (!animator) animator = FindAnimator(&r->transform());
-                    if (animator) {
-                        // Wings flap on their own; every other part shares the unit's pose.
-                        if (*mesh == "unit_wings") {
-                            inst.model =
-                                AnimationPose(*animator, animator->transform(), *mesh, opt.time) * inst.model;
-                        } else {
-                            if (parts.animator != animator) {
-                                parts.animator = animator;
-                                parts.pose = AnimationPose(*animator, animator->transform(), *mesh, opt.time);
-                            }
-                            inst.model = parts.pose * inst.model;
-                        }
+                    if (parts.animator != a) {
+                        parts.animator = a;
+                        parts.pose = AnimationPose(*a, a->transform(), false, opt.time);
                     }
-                }
-                if (crowd && animator) {
-                    crowdRoot = &animator->transform();
-                    const Vector3 emission =
-                        m ? Vector3(m->emission.r, m->emission.g, m->emission.b) : Vector3(0);
-                    AppendCrowdFigure(L.crowd, inst.model, Vector3(col.r, col.g, col.b), emission, eye);
-                    ++L.stats.meshRenderers;
-                    ++L.stats.units;
-                    ++L.stats.crowdUnits;
-                    sceneLo = glm::min(sceneLo, centre - half);
-                    sceneHi = glm::max(sceneHi, centre + half);
-                    break;
-                }
-                inst.color = ToVec(col);
-                if (m) inst.emission = ToVec(m->emission);
-                Batch(*mesh, col.a < 0.99f).instances.push_back(inst);
-                ++L.stats.meshRenderers;
-                if (*mesh == "unit_body" || *mesh == "unit_lod") ++L.stats.units;
-                if (*mesh == "ground") {
-                    sawGround = true;
-                } else {
-                    sceneLo = glm::min(sceneLo, centre - half);
-                    sceneHi = glm::max(sceneHi, centre + half);
-                }
-                if (opt.blobShadows && r->castShadows && !simplified && CastsBlobShadow(*mesh)) {
-                    InstanceData s;
-                    s.color = {0.05f, 0.08f, 0.12f, 0.34f};
-                    if (*mesh == "roof") {
-                        // A tower's shadow: one ellipse from its foot to where the sun throws its top,
-                        // instead of a blob per floor (overlapping blended quads cost software GL dearly).
-                        float top = centre.y + half.y;
-                        Vector2 tip = kShadowDir * top;
-                        float width = std::max(half.x, half.z) * 2.2f;
-                        float length = glm::length(tip) + width;
-                        Vector2 mid = Vector2(centre.x, centre.z) + tip * 0.5f;
-                        Vector2 dir = glm::length(tip) > 1e-4f ? glm::normalize(tip) : Vector2(1, 0);
-                        Matrix4 m(1);
-                        m[0] = Vector4(dir.x * length, 0, dir.y * length, 0);  // along the sun
-                        m[2] = Vector4(-dir.y * width, 0, dir.x * width, 0);   // across it
-                        m[3] = Vector4(mid.x, 0.012f, mid.y, 1);
-                        s.model = m;
-                        s.color.w = 0.3f;
-                    } else {
-                        // A piece standing on the ground gets a blob offset a little away from the sun; a
-                        // floating piece (bottom well above the ground) a fainter, wider one.
-                        float bottom = centre.y - half.y;
-                        float lift = std::clamp(bottom / 6.0f, 0.0f, 1.0f);
-                        float radius = std::max(half.x, half.z) * 1.25f * (1 + lift * 0.6f);
-                        Vector2 off = kShadowDir * (centre.y * 0.8f);
-                        s.color.w = 0.34f * (1.0f - 0.7f * lift);
-                        s.model =
-                            glm::translate(Matrix4(1), Vector3(centre.x + off.x, 0.012f, centre.z + off.y)) *
-                            glm::scale(Matrix4(1), Vector3(radius * 2, 1, radius * 2));
-                    }
-                    L.shadows.push_back(s);
-                }
+                    return &parts.pose;
+                };
+                const Drawn drawn = DrawPiece(
+                    CanonicalMeshName(r->mesh), FillBounds(parts.World(r->transform()), r->localBounds), col,
+                    m ? m->emission : Color::Clear(), r->castShadows,
+                    [&] { return unitAnimator() != nullptr; }, pose);
+                if (drawn == Drawn::Crowd) crowdRoot = &animator->transform();
                 break;
             }
             case Kind::Sprite: {
@@ -577,6 +636,52 @@ const DrawList& DrawListBuilder::Build(const Camera* camera, const DrawListOptio
             }
             case Kind::Other:
                 break;
+        }
+    }
+
+    // Figures (the battle's units): each piece drawn as a mesh renderer at the piece's origin on an
+    // object standing at the figure's position, turned by its yaw.
+    figures_.clear();
+    for (const FigureSource* source : FigureSource::All()) source->ListFigures(figures_);
+    figureTables_.clear();
+    figureMeshes_.clear();
+    for (const Figure& f : figures_) {
+        if (!f.pieces || f.pieces->empty() || !f.pieceMask) continue;
+        const std::string* const* meshes = PieceMeshes(*f.pieces);
+        const Color col = f.material ? f.material->color : Color::White();
+        const Color emission = f.material ? f.material->emission : Color::Clear();
+        const Quaternion rotation = glm::angleAxis(glm::radians(f.yaw), Vector3(0, 1, 0));
+        const Matrix4 world = glm::translate(Matrix4(1), f.position) * glm::mat4_cast(rotation);
+        // The figure's pose, worked out for its first animated piece and shared by the rest.
+        bool posed = false;
+        Matrix4 figurePose(1), flapPose(1);
+        const size_t count = std::min<size_t>(f.pieces->size(), 32);
+        for (size_t i = 0; i < count; ++i) {
+            if (!(f.pieceMask >> i & 1u)) continue;
+            const FigurePiece& piece = (*f.pieces)[i];
+            const Color& pieceColor = piece.usesMaterial ? col : kFigureShadowColor;
+            if (pieceColor.a <= 0.001f) continue;
+            const std::string* full = meshes[i];
+            auto pose = [&](const std::string* shown) -> const Matrix4* {
+                if (f.animation == FigureAnimation::None) return nullptr;
+                // Wings beat while they are whole; their stand-in of a few pixels only moves with the unit.
+                if (piece.flaps && shown == full && f.animation == FigureAnimation::Fly) {
+                    flapPose = AnimationPose(f.animation, f.animationSpeed, f.seed, f.position, rotation,
+                                             true, opt.time);
+                    return &flapPose;
+                }
+                if (!posed) {
+                    posed = true;
+                    figurePose = AnimationPose(f.animation, f.animationSpeed, f.seed, f.position, rotation,
+                                               false, opt.time);
+                }
+                return &figurePose;
+            };
+            const Drawn drawn = DrawPiece(
+                *full, FillBounds(world * glm::translate(Matrix4(1), piece.origin), piece.bounds), pieceColor,
+                piece.usesMaterial ? emission : Color::Clear(), piece.castShadows, [] { return true; }, pose);
+            // The crowd's two boxes stand for the whole unit.
+            if (drawn == Drawn::Crowd) break;
         }
     }
 

@@ -17,6 +17,10 @@
 //   screen space on top of the scene); screen labels take their transform's x and y as pixels from
 //   the bottom-left corner and are fontSize x 40 pixels tall.
 // - ParticleEffect: a short burst of small cubes in the effect's colour while it plays.
+// - Figures (FigureSource::All(), the battle's units): every shown piece as a MeshRenderer of that mesh
+//   and bounds at the piece's origin on an object at the figure's position and yaw, in the figure's
+//   material (pieces with their own look, the menu shadow, dark and see-through), posed by the
+//   figure's animation; wings flap while it flies.
 //
 // Level of detail, for software GL, whose cost is per vertex and per instance more than per pixel:
 // units a few pixels tall are a single simple instance without sword, shield or wings, and the
@@ -31,6 +35,7 @@
 #include <vector>
 
 #include "platform/Camera.h"
+#include "platform/Figures.h"
 #include "platform/Math.h"
 #include "platform/Object.h"
 
@@ -133,6 +138,11 @@ private:
     const std::type_info* lastType_ = nullptr;
     Kind lastKind_ = Kind::Other;
     std::vector<std::pair<uintptr_t, size_t>> batchIndex_;
+    // The figures of this frame, and each piece table's meshes resolved once per frame.
+    const std::string* const* PieceMeshes(const std::vector<FigurePiece>& pieces);
+    std::vector<Figure> figures_;
+    std::vector<std::pair<const std::vector<FigurePiece>*, size_t>> figureTables_;
+    std::vector<const std::string*> figureMeshes_;
 };
 
 // Projects a world point into the list's screen; false behind the camera.
