@@ -120,7 +120,7 @@ LevelScene StartLevel(const std::string& text) {
 
 int AliveUnits() {
     int n = 0;
-    for (Avatar* a : GameObject::FindObjectsOfType<Avatar>()) n += a->alive;
+    AvatarLanes::Get().ForEachShown([&](const Avatar& a) { n += a.alive; });
     return n;
 }
 
@@ -298,7 +298,7 @@ void BM_SteadyCrowd(benchmark::State& state) {
     state.counters["heap_bytes_per_unit"] = aliveStart ? heap / aliveStart : 0;
     // Unit objects in the world (walking, dying, hidden before they go back, idle) per live unit.
     state.counters["unit_objects_per_unit"] =
-        aliveEnd ? static_cast<double>(GameObject::FindObjectsOfType<Avatar>(true).size()) / aliveEnd : 0;
+        aliveEnd ? static_cast<double>(AvatarLanes::Get().SlotCount()) / aliveEnd : 0;
     FreshWorld();
 }
 // Ten simulated seconds each; --benchmark_repetitions gives medians.

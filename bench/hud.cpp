@@ -108,7 +108,7 @@ LevelManager* StartLevel(bool hud) {
 
 int AliveUnits() {
     int n = 0;
-    for (Avatar* a : GameObject::FindObjectsOfType<Avatar>()) n += a->alive;
+    AvatarLanes::Get().ForEachShown([&](const Avatar& a) { n += a.alive; });
     return n;
 }
 

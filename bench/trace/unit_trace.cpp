@@ -100,9 +100,9 @@ uint64_t Fingerprint(LevelManager& lm, int& alive) {
     alive = 0;
     // Units in the world's order (the order they were made in, which is their update order); the ones
     // waiting in the pool are left out, so building them early changes nothing.
-    for (Avatar* a : GameObject::FindObjectsOfType<Avatar>()) {
+    for (Avatar* a : AvatarLanes::Get().Shown()) {
         alive += a->alive;
-        const Vector3 p = a->transform().position();
+        const Vector3 p = a->position();
         h.Add(a->alive), h.Add(a->team()), h.Add(a->type()), h.Add(a->flying), h.Add(a->landing);
         h.Add(a->bounces), h.Add(p.x), h.Add(p.y), h.Add(p.z);
         h.Add(a->targetBuilding ? a->targetBuilding->id : -1);

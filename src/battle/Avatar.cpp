@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "battle/BattleClock.h"
+#include "battle/BattlePrefabs.h"
 #include "battle/Building.h"
+#include "battle/Layers.h"
 #include "battle/LevelManager.h"
 #include "battle/MaterialsManager.h"
 #include "battle/WieldingObject.h"
@@ -29,12 +31,45 @@ constexpr float kReach = Avatar::kDuelRadius + Avatar::kColliderRadius;
 // Distances along a lane and across it come from different sums of the same coordinates: the window
 // of buckets a check looks at is this much wider than the reach, so rounding never leaves one out.
 constexpr float kWindowSlack = 0.01f;
+constexpr float kDegrees = 57.29577951308232f;
 
 size_t TeamIndex(BuildingTeam t) {
     const auto i = static_cast<size_t>(t);
     return i < 5 ? i : 0;
 }
+
+// The pieces as the renderer takes them, in Avatar::Piece order.
+const std::vector<FigurePiece>& FigurePieces() {
+    static const std::vector<FigurePiece> pieces = [] {
+        std::vector<FigurePiece> out;
+        for (int i = 0; i < Avatar::kPieceCount; ++i) {
+            const AvatarPiece& p = Avatar::PieceOf(static_cast<Avatar::Piece>(i));
+            FigurePiece f;
+            f.mesh = p.mesh;
+            f.origin = p.origin;
+            f.bounds = p.bounds;
+            f.flaps = i == Avatar::kWing;
+            f.usesMaterial = i != Avatar::kShadow;
+            f.castShadows = i != Avatar::kShadow;
+            out.push_back(std::move(f));
+        }
+        return out;
+    }();
+    return pieces;
+}
 }  // namespace
+
+const AvatarPiece& Avatar::PieceOf(Piece p) {
+    static const AvatarPiece pieces[kPieceCount] = {
+        {"unit_body", {0, 0, 0}, {{0, 0.2f, 0}, {0.15f, 0.2f, 0.12f}}},
+        {"unit_head", {0, 0, 0}, {kHeadOffset + Vector3(0, 0.1f, 0), {0.12f, 0.1f, 0.12f}}},
+        {"unit_sword", kSwordOffset, {{0, 0.15f, 0}, {0.03f, 0.15f, 0.03f}}},
+        {"unit_shield", kShieldOffset, {{0, 0.1f, 0}, {0.03f, 0.12f, 0.12f}}},
+        {"unit_wings", kBackpackOffset, {{0, 0.1f, -0.05f}, {0.35f, 0.15f, 0.03f}}},
+        {"shadow", {0, 0, 0}, {{0, 0.005f, 0}, {0.25f, 0.005f, 0.25f}}},
+    };
+    return pieces[p < kPieceCount ? p : 0];
+}
 
 size_t AvatarLanes::KeyHash::operator()(const Key& k) const {
     const uint64_t a = (uint64_t(k.from.slot) << 32) ^ k.from.generation;
@@ -49,6 +84,10 @@ AvatarLanes& AvatarLanes::Get() {
 AvatarLanes::AvatarLanes() : engine_(&Engine::Get()) {
     current_ = this;
     engine_->AddUpdateBatch(this);
+    // Units that are done fall due in the same phase as the pool's other objects.
+    hookId_ = engine_->AddPhaseHook(EnginePhase::Tweens, [this] { StepDespawns(); });
+    // The units of a scene that was left go with it.
+    leaveListener_ = engine_->OnSceneLeft.Add([this] { Clear(); });
     // Lanes between buildings of a scene that was left are dropped with it.
     sceneListener_ = engine_->OnSceneLoaded.Add([this](const std::string&) {
         for (auto it = lanes_.begin(); it != lanes_.end();) {
@@ -64,61 +103,165 @@ AvatarLanes::AvatarLanes() : engine_(&Engine::Get()) {
 }
 
 AvatarLanes::~AvatarLanes() {
-    // Units that outlive the batch (engine teardown) must not reach back into it.
-    for (Avatar* a : units_)
-        if (a) a->_lanes = nullptr, a->_slot = kNone;
+    if (TweenFacility::Current())
+        for (Avatar* a : units_) a->KillTweens();
     engine_->RemoveUpdateBatch(this);
     if (current_ == this) current_ = nullptr;
 }
 
-uint32_t AvatarLanes::Register(Avatar* a) {
-    const auto slot = static_cast<uint32_t>(units_.size());
+bool AvatarLanes::Shown(const Avatar& a) {
+    return a._shown;
+}
+
+std::vector<Avatar*> AvatarLanes::Shown() const {
+    std::vector<Avatar*> out;
+    for (Avatar* a : units_)
+        if (a->_shown) out.push_back(a);
+    return out;
+}
+
+Avatar* AvatarLanes::Make() {
+    const size_t i = units_.size();
+    if (i % kChunk == 0) chunks_.push_back(std::make_unique<Avatar[]>(kChunk));
+    Avatar* a = &chunks_[i / kChunk][i % kChunk];
+    const auto slot = static_cast<uint32_t>(i);
+    a->_lanes = this;
+    a->_slot = slot;
     units_.push_back(a);
-    transforms_.push_back(&a->transform());
+    // The slot's update order is taken now, where an Update of a new scene object would be listed.
     order_.push_back(engine_->TakeUpdateOrder());
     walk_.emplace_back();
     if ((slot >> 6) >= runnable_.size()) runnable_.push_back(0);
     laneIndex_.push_back(kNone);
     bucketIndex_.push_back(kNone);
-    return slot;
+    return a;
 }
 
-void AvatarLanes::Unregister(uint32_t slot) {
-    Leave(slot);
-    units_[slot] = nullptr;
-    transforms_[slot] = nullptr;
-    walk_[slot].flags = 0;
-    runnable_[slot >> 6] &= ~(uint64_t(1) << (slot & 63));
-    holes_ = true;
-}
-
-void AvatarLanes::Compact() {
-    // Keeps the update order: the survivors slide down, their units learn their new slots.
-    size_t keep = 0;
-    for (size_t i = 0; i < units_.size(); ++i) {
-        if (!units_[i]) continue;
-        if (keep != i) {
-            units_[keep] = units_[i];
-            transforms_[keep] = transforms_[i];
-            order_[keep] = order_[i];
-            walk_[keep] = walk_[i];
-            laneIndex_[keep] = laneIndex_[i];
-            bucketIndex_[keep] = bucketIndex_[i];
-            const auto slot = static_cast<uint32_t>(keep);
-            units_[keep]->_slot = slot;
-            if (Lane* l = walk_[keep].lane) {
-                l->units[laneIndex_[keep]] = slot;
-                l->buckets[walk_[keep].bucket][bucketIndex_[keep]] = slot;
-            }
-        }
-        ++keep;
+void AvatarLanes::Show(uint32_t slot, bool shown) {
+    Avatar* a = units_[slot];
+    if (a->_shown == shown) return;
+    a->_shown = shown;
+    SetFlag(slot, kEnabled, shown);
+    // A unit starts at the beginning of the first frame it is shown in, as a scene object would.
+    if (shown && !(walk_[slot].flags & kStarted)) unstarted_.push_back(slot);
+    if (GameObject* c = a->_collider.Get()) c->SetActive(shown);
+    if (!shown) {
+        a->LeaveLane();
+        a->KillTweens();
     }
-    units_.resize(keep), transforms_.resize(keep), order_.resize(keep), walk_.resize(keep);
-    laneIndex_.resize(keep), bucketIndex_.resize(keep);
-    runnable_.assign((keep + 63) / 64, 0);
-    for (size_t i = 0; i < keep; ++i)
-        if ((walk_[i].flags & (kRuns | kLanding)) == kRuns) runnable_[i >> 6] |= uint64_t(1) << (i & 63);
-    holes_ = false;
+}
+
+Avatar* AvatarLanes::Spawn(const Vector3& pos) {
+    AvatarLanes& lanes = Get();
+    Avatar* a = nullptr;
+    if (!lanes.idle_.empty()) {
+        a = lanes.units_[lanes.idle_.back()];
+        lanes.idle_.pop_back();
+    } else {
+        a = lanes.Make();
+    }
+    a->_idle = false;
+    ++a->_generation;
+    a->SetPosition(pos);
+    a->_yaw = 0;
+    lanes.Show(a->_slot, true);
+    return a;
+}
+
+void AvatarLanes::Despawn(Avatar* unit, float delay) {
+    if (!unit || unit->_idle || !unit->_lanes) return;
+    AvatarLanes& lanes = *unit->_lanes;
+    if (delay > 0) {
+        lanes.pending_.push_back({unit->_slot, unit->_generation, Time::time() + delay, lanes.nextSeq_++});
+        std::push_heap(lanes.pending_.begin(), lanes.pending_.end(), LaterDue{});
+        return;
+    }
+    lanes.DespawnNow(unit);
+}
+
+void AvatarLanes::DespawnNow(Avatar* a) {
+    a->_idle = true;
+    Show(a->_slot, false);
+    idle_.push_back(a->_slot);
+}
+
+void AvatarLanes::Prewarm(int count) {
+    AvatarLanes& lanes = Get();
+    const int missing = count - static_cast<int>(lanes.idle_.size());
+    if (missing <= 0) return;
+    // Spawns take the idle list from its back: the new units go under the ones already idle, the first
+    // made on top, so they come out in the order they were made, as if made on demand.
+    std::vector<uint32_t> made;
+    made.reserve(static_cast<size_t>(missing));
+    for (int i = 0; i < missing; ++i) {
+        Avatar* a = lanes.Make();
+        a->_idle = true;
+        made.push_back(a->_slot);
+    }
+    lanes.idle_.insert(lanes.idle_.begin(), made.rbegin(), made.rend());
+}
+
+void AvatarLanes::StepDespawns() {
+    if (pending_.empty()) return;
+    const double now = Time::time() + 1e-9;
+    // Everything due is taken off the queue first; the due ones go in the order they were asked for.
+    while (!pending_.empty() && pending_.front().due <= now) {
+        std::pop_heap(pending_.begin(), pending_.end(), LaterDue{});
+        due_.push_back(pending_.back());
+        pending_.pop_back();
+    }
+    if (due_.empty()) return;
+    std::sort(due_.begin(), due_.end(), [](const Pending& a, const Pending& b) { return a.seq < b.seq; });
+    for (const Pending& p : due_) {
+        Avatar* a = p.slot < units_.size() ? units_[p.slot] : nullptr;
+        // Only the use the despawn was asked for: a re-spawned unit keeps its new life.
+        if (a && a->_generation == p.generation && !a->_idle) DespawnNow(a);
+    }
+    due_.clear();
+}
+
+void AvatarLanes::Clear() {
+    for (Avatar* a : units_) a->KillTweens();
+    for (auto& [key, lane] : lanes_) {
+        lane->units.clear();
+        for (auto& b : lane->buckets) b.clear();
+        lane->teamCount.fill(0);
+    }
+    units_.clear();
+    chunks_.clear();
+    walk_.clear();
+    order_.clear();
+    laneIndex_.clear();
+    bucketIndex_.clear();
+    runnable_.clear();
+    unstarted_.clear();
+    idle_.clear();
+    pending_.clear();
+    due_.clear();
+    cursor_ = 0;
+    live_ = 0;
+}
+
+void AvatarLanes::ListFigures(std::vector<Figure>& out) const {
+    const std::vector<FigurePiece>& pieces = FigurePieces();
+    for (const Avatar* a : units_) {
+        if (!a->_shown) continue;
+        Figure f;
+        f.position = a->position();
+        f.yaw = a->_yaw;
+        f.material = a->_material.get();
+        f.pieces = &pieces;
+        uint32_t mask = (1u << Avatar::kBody) | (1u << Avatar::kHead);
+        if (a->HasSword) mask |= 1u << Avatar::kSword;
+        if (a->HasShield) mask |= 1u << Avatar::kShield;
+        if (a->_wing) mask |= 1u << Avatar::kWing;
+        if (a->_menuShadow) mask |= 1u << Avatar::kShadow;
+        f.pieceMask = mask;
+        f.animation = a->_animation;
+        f.animationSpeed = a->_animationSpeed;
+        f.seed = a->_slot * 2654435761u;
+        out.push_back(f);
+    }
 }
 
 AvatarLanes::Lane& AvatarLanes::At(Building* from, Building* to) {
@@ -159,7 +302,7 @@ const AvatarLanes::Lane* AvatarLanes::Find(const Building* from, const Building*
     return it == lanes_.end() ? nullptr : it->second.get();
 }
 
-void AvatarLanes::Enter(uint32_t slot, Building* from, Building* to, const Vector3& pos) {
+void AvatarLanes::Enter(uint32_t slot, Building* from, Building* to) {
     Leave(slot);
     Lane& lane = At(from, to);
     Walker& w = walk_[slot];
@@ -169,10 +312,8 @@ void AvatarLanes::Enter(uint32_t slot, Building* from, Building* to, const Vecto
     lane.units.push_back(slot);
     ++lane.teamCount[TeamIndex(team)];
     w.team = team;
-    w.x = pos.x, w.y = pos.y, w.z = pos.z;
-    w.height = pos.y;
-    SetFlag(slot, kRooted, transforms_[slot]->parent() == nullptr);
-    const uint32_t b = lane.BucketAt(lane.Along(pos.x, pos.z));
+    w.y = w.height;
+    const uint32_t b = lane.BucketAt(lane.Along(w.x, w.z));
     w.bucket = b;
     bucketIndex_[slot] = static_cast<uint32_t>(lane.buckets[b].size());
     lane.buckets[b].push_back(slot);
@@ -194,8 +335,9 @@ void AvatarLanes::MoveBucket(uint32_t slot, Walker& w, uint32_t b) {
 
 void AvatarLanes::Record(uint32_t slot, const Vector3& pos) {
     Walker& w = walk_[slot];
+    w.x = pos.x, w.height = pos.y, w.z = pos.z;
     if (!w.lane) return;
-    w.x = pos.x, w.y = pos.y, w.z = pos.z;
+    w.y = pos.y;
     const uint32_t b = w.lane->BucketAt(w.lane->Along(pos.x, pos.z));
     if (b != w.bucket) MoveBucket(slot, w, b);
 }
@@ -260,15 +402,16 @@ Avatar* AvatarLanes::OpponentInReach(const Avatar& unit) const {
     const Building* from = unit.fromBuilding.Get();
     const Building* to = unit.targetBuilding.Get();
     if (!from || !to) return nullptr;
-    return FindOpponent(Find(to, from), unit.team_, unit.transform().position());
+    return FindOpponent(Find(to, from), unit.team_, unit.position());
 }
 
 uint64_t AvatarLanes::BeginUpdate() {
-    if (holes_) Compact();
+    // Units shown since the last frame began start now; those hidden meanwhile wait for their next show.
+    for (uint32_t slot : unstarted_)
+        if (slot < units_.size() && units_[slot]->_shown) SetFlag(slot, kStarted, true);
+    unstarted_.clear();
     cursor_ = 0;
     ++epoch_;
-    // Every unit moves at most once a frame: room for all of them, so the walk never reallocates.
-    if (moved_.size() < walk_.size()) moved_.resize(walk_.size() + walk_.size() / 4 + 16);
     return order_.empty() ? kNoOrder : order_.front();
 }
 
@@ -296,7 +439,6 @@ uint64_t AvatarLanes::UpdateUntil(uint64_t limit) {
         cursor_ = k + 1;
         Walk(static_cast<uint32_t>(k), dt);
     }
-    FlushMoved();
     return cursor_ < order_.size() ? order_[cursor_] : kNoOrder;
 }
 
@@ -326,17 +468,15 @@ void AvatarLanes::Walk(uint32_t k, float dt) {
             w.x = pos.x, w.y = pos.y, w.z = pos.z;
             const uint32_t b = lane->BucketAt(lane->Along(pos.x, pos.z));
             if (b != w.bucket) MoveBucket(k, w, b);
-            moved_[movedCount_++] = k;
+            if (w.flags & kCollider) units_[k]->SyncCollider();
             const Building* target = lane->to;
             if (target->team != w.team && target->Immortal) {
                 if (d < Avatar::kImmortalKillDistance) {
-                    FlushMoved();
                     units_[k]->Kill();
                     ++epoch_;
                     return;
                 }
             } else if (d <= Avatar::kArriveWalking) {
-                FlushMoved();
                 units_[k]->Arrive();
                 ++epoch_;
                 return;
@@ -346,7 +486,6 @@ void AvatarLanes::Walk(uint32_t k, float dt) {
                 w.timer = 0;
                 if (!lane->fromAlive) return;
                 if (Avatar* other = FindOpponent(lane->opposite, w.team, pos)) {
-                    FlushMoved();
                     units_[k]->Duel(other);
                     ++epoch_;
                 }
@@ -354,24 +493,8 @@ void AvatarLanes::Walk(uint32_t k, float dt) {
             return;
         }
     }
-    FlushMoved();
     units_[k]->Step();
     ++epoch_;
-}
-
-void AvatarLanes::FlushMoved() {
-    const Walker* walk = walk_.data();
-    Transform* const* transforms = transforms_.data();
-    for (size_t i = 0; i < movedCount_; ++i) {
-        const uint32_t k = moved_[i];
-        const Walker& w = walk[k];
-        // Only x and z moved: a walking unit's height is the transform's own.
-        if (w.flags & kRooted)
-            transforms[k]->SetLocalPosition({w.x, w.height, w.z});
-        else
-            transforms[k]->SetPosition({w.x, w.height, w.z});
-    }
-    movedCount_ = 0;
 }
 
 // ---- unit ----------------------------------------------------------------------------------------------
@@ -380,26 +503,69 @@ float Avatar::UnitValue() {
     return 1.0f / static_cast<float>(RemoteConfigLoader::Get<MultiplyArmyConfig>().SafeMultiplier());
 }
 
-Avatar::~Avatar() {
-    if (_lanes) _lanes->Unregister(_slot);
-}
-
-void Avatar::Attached() {
-    // The slot's update order is taken now, where an Update of this component would be listed.
-    _lanes = &AvatarLanes::Get();
-    _slot = _lanes->Register(this);
-}
-
-void Avatar::Start() {
-    if (_lanes) _lanes->SetFlag(_slot, AvatarLanes::kStarted, true);
-}
-
-void Avatar::OnEnable() {
-    if (_lanes) _lanes->SetFlag(_slot, AvatarLanes::kEnabled, true);
-}
-
 float Avatar::collisionCheckTimer() const {
-    return _lanes ? _lanes->Timer(_slot) : 0.0f;
+    return _lanes ? _lanes->walk_[_slot].timer : 0.0f;
+}
+
+Vector3 Avatar::position() const {
+    if (!_lanes) return Vector3(0);
+    const AvatarLanes::Walker& w = _lanes->walk_[_slot];
+    return {w.x, w.height, w.z};
+}
+
+void Avatar::SetPosition(const Vector3& p) {
+    if (!_lanes) return;
+    AvatarLanes::Walker& w = _lanes->walk_[_slot];
+    w.x = p.x, w.height = p.y, w.z = p.z;
+    if (_collider) SyncCollider();
+}
+
+void Avatar::SetHeight(float y) {
+    if (!_lanes) return;
+    _lanes->walk_[_slot].height = y;
+    if (_collider) SyncCollider();
+}
+
+Quaternion Avatar::rotation() const {
+    return glm::angleAxis(_yaw / kDegrees, Vector3(0, 1, 0));
+}
+
+Vector3 Avatar::forward() const {
+    const float r = _yaw / kDegrees;
+    return {std::sin(r), 0, std::cos(r)};
+}
+
+void Avatar::SyncCollider() {
+    if (GameObject* g = _collider.Get()) g->transform().SetPosition(position());
+}
+
+void Avatar::SetCollectsCoins(bool on) {
+    if (on == _collects) return;
+    _collects = on;
+    GameObject* g = _collider.Get();
+    if (!on) {
+        if (g)
+            if (auto* c = g->GetComponent<SphereCollider>()) c->SetEnabled(false);
+        return;
+    }
+    if (!g) {
+        // Made the first time: only a player's units in levels with coins ever need one. Hidden with
+        // the unit, so it joins the physics world only while the unit is shown.
+        g = GameObject::Create("UnitCollider");
+        g->SetLayer(kLayerUnit);
+        g->transform().SetPosition(position());
+        if (!_shown) g->SetActive(false);
+        auto* who = g->AddComponent<AvatarCollider>();
+        who->unit = this;
+        auto* c = g->AddComponent<SphereCollider>();
+        c->radius = kColliderRadius;
+        c->center = {0, BattlePrefabs::kUnitHeight * 0.5f, 0};
+        _collider = g;
+        if (_lanes) _lanes->SetFlag(_slot, AvatarLanes::kCollider, true);
+    } else if (auto* c = g->GetComponent<SphereCollider>()) {
+        c->SetEnabled(true);
+    }
+    if (auto* who = g->GetComponent<AvatarCollider>()) who->generation = _generation;
 }
 
 void Avatar::SetAlive(bool v) {
@@ -417,11 +583,17 @@ void Avatar::SetFlying(bool v) {
     if (_lanes) _lanes->SetFlag(_slot, AvatarLanes::kFlying, v);
 }
 
+void Avatar::KillTweens() {
+    _verticalTween.Kill();
+    _turnTween.Kill();
+    _danceSeq.Kill();
+}
+
 void Avatar::EnterLane() {
     Building* from = fromBuilding.Get();
     Building* to = targetBuilding.Get();
-    if (from && to && alive && gameObject().activeInHierarchy() && _lanes)
-        _lanes->Enter(_slot, from, to, transform().position());
+    if (from && to && alive && _shown && _lanes)
+        _lanes->Enter(_slot, from, to);
     else
         LeaveLane();
 }
@@ -436,57 +608,65 @@ void Avatar::Init(BuildingTeam newTeam, BuildingType newType, Building* from, Bu
     type_ = newType;
     SetFlying(false);
     SetLanding(false);
-    _verticalTween.Kill();
-    _turnTween.Kill();
-    _danceSeq.Kill();
-    // A wing left from an earlier life (despawned mid-flight) goes back before the new one starts.
-    if (GameObject* w = wing.Get()) ObjectPool::Despawn(w);
-    wing.Reset();
+    KillTweens();
+    // A wing left from an earlier life (despawned mid-flight) goes before the new one starts.
+    _wing = false;
     fromBuilding = from;
     HasSword = newType == BuildingType::ATTACK || newType == BuildingType::ATTACK_AND_DEFENSE ||
                newType == BuildingType::GOLDEN;
     HasShield = newType == BuildingType::DEFENSE || newType == BuildingType::ATTACK_AND_DEFENSE ||
                 newType == BuildingType::GOLDEN;
-    // Back to the hand, and shown only when held (in one step: switching a piece on and off again
-    // costs a pass over its parts).
-    if (WieldingObject* w = swordParent.Get()) w->Init(HasSword);
-    if (WieldingObject* w = shieldParent.Get()) w->Init(HasShield);
     SetVisual(team_, customizaion);
     bounces = 0;
     // Duels go through the lanes, not physics: the collider is only needed to pick up coins, so only a
     // player's unit carries it, and only while the level has coins left to collect.
-    if (Collider* c = col.Get())
-        c->SetEnabled(team_ == BuildingTeam::BLUE && LevelManager::UnitsCollectCoins());
+    SetCollectsCoins(team_ == BuildingTeam::BLUE && LevelManager::UnitsCollectCoins());
     if (_lanes) _lanes->Timer(_slot) = 0;
     SetAlive(true);
-    if (Animator* anim = animator.Get()) {
-        anim->Play("Run");
-        anim->SetFloat("RunCycleOffset", Random::Value());
-    }
-    if (MeshRenderer* s = menuFakeShadow.Get()) s->SetEnabled(false);
+    _animation = FigureAnimation::Run;
+    _runCycleOffset = Random::Value();
+    _menuShadow = false;
     MoveToBuilding(to);
     if (from && from->IsFlying()) Fly();
 }
 
-void Avatar::SetVisual(BuildingTeam visualTeam, const AvatarCustomizaion& customizaion) {
-    customization = customizaion;
-    // Until the customization catalogue exists the pieces are the template's own; every one is tinted
+void Avatar::SetVisual(BuildingTeam visualTeam, const AvatarCustomizaion&) {
+    // Until the customization catalogue exists the pieces are the unit's own; all of them are tinted
     // with the team's light material, shared (no per-unit material copies).
-    const MaterialsManager* mm = MaterialsManager::Instance();
-    if (!mm) return;
-    const MaterialPtr& mat = mm->GetBuildingFit(visualTeam).lightMat;
-    for (MeshRenderer* r : {head.Get(), body.Get(), sword.Get(), shield.Get()})
-        if (r) r->SetSharedMaterial(mat);
+    _visualTeam = visualTeam;
+    if (const MaterialsManager* mm = MaterialsManager::Instance())
+        _material = mm->GetBuildingFit(visualTeam).lightMat;
+}
+
+void Avatar::FaceYaw(float yaw) {
+    _turnTween.Kill();
+    _yaw = yaw;
+}
+
+void Avatar::TurnTo(float yaw, float duration, float delay) {
+    _turnTween.Kill();
+    _turnFrom = _yaw;
+    // The short way round, as a turn to a rotation goes.
+    float to = std::fmod(yaw - _yaw, 360.0f);
+    if (to > 180) to -= 360;
+    if (to < -180) to += 360;
+    _turnTo = _yaw + to;
+    Avatar* self = this;
+    _turnTween = TweenFacility::Float(0, 1, duration, [self](float e) {
+        self->_yaw = self->_turnFrom + (self->_turnTo - self->_turnFrom) * e;
+    });
+    if (delay > 0) _turnTween.SetDelay(delay);
 }
 
 void Avatar::MoveToBuilding(Building* b) {
     targetBuilding = b;
     if (b) {
-        Transform& t = transform();
-        Vector3 look = b->position();
-        look.y = t.position().y;
-        const Vector3 d = look - t.position();
-        if (d.x * d.x + d.z * d.z > 1e-8f) t.LookAt(look);
+        const Vector3 p = position();
+        const Vector3 look = b->position();
+        const float dx = look.x - p.x, dz = look.z - p.z;
+        if (dx * dx + dz * dz > 1e-8f) {
+            _yaw = std::atan2(dx, dz) * kDegrees;
+        }
     }
     EnterLane();
 }
@@ -497,8 +677,8 @@ void Avatar::Bounce(Building* from, Building* next) {
     MoveToBuilding(next);
     if (from && from->IsFlying()) {
         if (!flying) Fly();
-    } else if (transform().position().y > 0.1f) {
-        if (Animator* anim = animator.Get()) anim->Play("Run");
+    } else if (position().y > 0.1f) {
+        _animation = FigureAnimation::Run;
         Land(0);
     }
 }
@@ -506,17 +686,12 @@ void Avatar::Bounce(Building* from, Building* next) {
 void Avatar::Fly() {
     SetFlying(true);
     SetLanding(false);
-    if (Animator* anim = animator.Get()) anim->Play("Fly");
+    _animation = FigureAnimation::Fly;
     _verticalTween.Kill();
-    _verticalTween = DOMoveY(transform(), kFlyHeight, 0.25f);
-    if (!wing && wingPrefab) {
-        Transform* parent = backpackParent ? &backpackParent->transform() : &transform();
-        if (GameObject* w = ObjectPool::Spawn(wingPrefab, parent->position(), parent->rotation(), parent)) {
-            w->transform().SetLocalPosition(kBackpackOffset);
-            w->transform().SetLocalRotation(Quaternion(1, 0, 0, 0));
-            wing = w;
-        }
-    }
+    Avatar* self = this;
+    _verticalTween = TweenFacility::To([self] { return self->position().y; },
+                                       [self](float y) { self->SetHeight(y); }, kFlyHeight, 0.25f);
+    _wing = true;
 }
 
 void Avatar::Land(float height, std::function<void()> callback) {
@@ -525,34 +700,32 @@ void Avatar::Land(float height, std::function<void()> callback) {
 }
 
 void Avatar::StartLanding(float height) {
-    const float current = transform().position().y;
+    const float current = position().y;
     const float duration = std::max(current - height, 0.75f) / 12.0f;
     const float end = height < current ? std::max(0.0f, height - 0.5f) : current;
     SetLanding(true);
-    if (GameObject* w = wing.Get()) ObjectPool::Despawn(w);
-    wing.Reset();
+    _wing = false;
     // A landing cut short by a new one never calls back.
     _landed = nullptr;
     _arrivesAt.Reset();
     _verticalTween.Kill();
-    // The callback and the building to arrive at wait on the unit: the tween's own callback holds
-    // only a handle, small enough to need no allocation.
-    Ref<Avatar> self = this;
-    _verticalTween = DOMoveY(transform(), end, duration).SetEase(Ease::InQuad).OnComplete([self] {
-        if (Avatar* a = self.Get()) a->Landed();
-    });
+    // The callback and the building to arrive at wait on the unit: the tween's own callbacks hold only
+    // the unit, small enough to need no allocation. The tween goes when the unit is hidden.
+    Avatar* self = this;
+    _verticalTween = TweenFacility::To([self] { return self->position().y; },
+                                       [self](float y) { self->SetHeight(y); }, end, duration)
+                         .SetEase(Ease::InQuad)
+                         .OnComplete([self] { self->Landed(); });
 }
 
 void Avatar::Landed() {
     SetFlying(false);
     SetLanding(false);
-    // Walking again: the batch takes the height the landing left.
-    if (_lanes) _lanes->walk_[_slot].height = transform().position().y;
     std::function<void()> callback = std::move(_landed);
     _landed = nullptr;
     Building* arrival = _arrivesAt.Get();
     _arrivesAt.Reset();
-    if (arrival && alive && gameObject().activeInHierarchy()) arrival->OnAvatarArrived(this);
+    if (arrival && alive && _shown) arrival->OnAvatarArrived(this);
     if (callback) callback();
 }
 
@@ -561,8 +734,7 @@ void Avatar::Step() {
     const float speed = BattleClock::GameSpeed();
     const float dt = Time::deltaTime();
     if (Building* target = targetBuilding.Get()) {
-        Transform& t = transform();
-        Vector3 pos = t.position();
+        Vector3 pos = position();
         const Vector3 goal = target->position();
         float dx = goal.x - pos.x, dz = goal.z - pos.z;
         float d = std::sqrt(dx * dx + dz * dz);
@@ -575,8 +747,8 @@ void Avatar::Step() {
             pos.x += dx * k, pos.z += dz * k;
             d -= step;
         }
-        t.SetPosition(pos);
         if (_lanes) _lanes->Record(_slot, pos);
+        if (_collider) SyncCollider();
         if (target->team != team_ && target->Immortal) {
             if (d < kImmortalKillDistance) {
                 Kill();
@@ -596,7 +768,7 @@ void Avatar::Step() {
         timer = 0;
         // Heights change through tweens after the batch, so read this unit's own position fresh; the
         // others' positions are as of their last move, at most a frame old.
-        DuelCheck(transform().position());
+        DuelCheck(position());
     }
 }
 
@@ -641,96 +813,90 @@ void Avatar::Duel(Avatar* other) {
     }
 }
 
+void Avatar::FlyOut(Piece piece) {
+    // The weapon leaves the hand as an object of its own, from where it was held.
+    const AvatarPiece& held = PieceOf(piece);
+    const Quaternion rot = rotation();
+    const Vector3 at = position() + rot * held.origin;
+    const Prefab& prefab = BattlePrefabs::WeaponTemplate(piece == kSword);
+    if (GameObject* go = ObjectPool::Spawn(prefab, at, rot, nullptr))
+        if (auto* w = go->GetComponent<WieldingObject>()) {
+            if (const MaterialPtr& m = _material)
+                if (auto* r = go->GetComponent<MeshRenderer>()) r->SetSharedMaterial(m);
+            w->FlyOut();
+        }
+}
+
 void Avatar::DowngradeType() {
     if (type_ == BuildingType::ATTACK_AND_DEFENSE) {
         type_ = BuildingType::DEFENSE;
-        if (HasSword)
-            if (WieldingObject* w = swordParent.Get()) w->FlyOut();
+        if (HasSword) FlyOut(kSword);
     } else {
         type_ = BuildingType::REGULAR;
-        if (HasShield)
-            if (WieldingObject* w = shieldParent.Get()) w->FlyOut();
-        if (HasSword)
-            if (WieldingObject* w = swordParent.Get()) w->FlyOut();
+        if (HasShield) FlyOut(kShield);
+        if (HasSword) FlyOut(kSword);
     }
     HasSword = false;
     if (type_ != BuildingType::DEFENSE) HasShield = false;
 }
 
 void Avatar::Kill() {
-    if (Collider* c = col.Get()) c->SetEnabled(false);
+    SetCollectsCoins(false);
     const bool wasAlive = alive;
     SetAlive(false);
     LeaveLane();
     if (!wasAlive) return;  // already dying or dancing
-    if (gameObject().activeInHierarchy()) Die();
+    if (_shown) Die();
     if (team_ == BuildingTeam::BLUE)
         if (AudioManager* audio = AudioManager::Instance()) audio->PlayOnAvatarDie(1);
 }
 
 void Avatar::Die() {
-    // No routine per death (thousands of units fight): the turn is a tween and the pool's own delay
+    // No routine per death (thousands of units fight): the turn is a tween and the batch's own delay
     // brings the body back after 3 s.
-    if (Animator* anim = animator.Get()) anim->speed = 0;
-    if (HasShield)
-        if (WieldingObject* w = shieldParent.Get()) w->FlyOut();
-    if (HasSword)
-        if (WieldingObject* w = swordParent.Get()) w->FlyOut();
+    _animationSpeed = 0;
+    if (HasShield) FlyOut(kShield);
+    if (HasSword) FlyOut(kSword);
     HasShield = HasSword = false;
     if (flying) Land(0);
-    Transform& t = transform();
     const float yaw = Random::Range(-75.0f, 75.0f);
-    _turnTween.Kill();
-    _turnTween = DORotate(t, t.eulerAngles() + Vector3(0, yaw, 0), 0.2f);
-    if (Animator* anim = animator.Get()) {
-        anim->speed = 1;
-        anim->SetTrigger(static_cast<int>(Random::Value() + 0.5f) == 0 ? "Dead 0" : "Dead 1");
-    }
-    ObjectPool::Despawn(&gameObject(), 3.0f);
+    TurnTo(_yaw + yaw, 0.2f);
+    _animationSpeed = 1;
+    _animation = FigureAnimation::Dead;
+    _deadPose = static_cast<int>(Random::Value() + 0.5f) == 0 ? 0 : 1;
+    AvatarLanes::Despawn(this, 3.0f);
 }
 
 void Avatar::Dance() {
     SetAlive(false);
     LeaveLane();
-    if (Animator* anim = animator.Get()) {
-        anim->Play("Dance");
-        anim->SetFloat("RunCycleOffset", Random::Value());
-    }
-    Transform& t = transform();
-    _turnTween.Kill();
-    _turnTween = DORotate(t, Vector3(0, 180, 0), 0.2f).SetDelay(Random::Range(0.0f, 0.999f));
+    _animation = FigureAnimation::Dance;
+    _runCycleOffset = Random::Value();
+    TurnTo(180, 0.2f, Random::Range(0.0f, 0.999f));
     const float start = std::max(0.0f, Random::Range(-0.2f, 1.2f));
     _danceSeq.Kill();
+    _danceBase = position().y;
+    Avatar* self = this;
+    // One jump of height 3 in half a second, in place, forever.
     _danceSeq = TweenFacility::Sequence();
-    _danceSeq.Append(DOJump(t, t.position(), 3.0f, 1, 0.5f).SetEase(Ease::Linear));
+    _danceSeq.Append(TweenFacility::Float(0, 1, 0.5f, [self](float t) {
+                         self->SetHeight(self->_danceBase + kFlyHeight * 4 * t * (1 - t));
+                     }).SetEase(Ease::Linear));
     _danceSeq.SetLoops(-1).SetDelay(start);
-    _danceSeq.SetLink(&gameObject());
 }
 
 void Avatar::SetModeAttack(bool attack) {
-    if (Animator* anim = animator.Get()) anim->SetBool("AttackMode", attack);
+    _attackMode = attack;
 }
 
 void Avatar::ActivateMenuFakeShadow(bool active) {
-    if (MeshRenderer* s = menuFakeShadow.Get()) s->SetEnabled(active);
+    _menuShadow = active;
 }
 
 void Avatar::Retire() {
     LeaveLane();
-    if (Collider* c = col.Get()) c->SetEnabled(false);
-    gameObject().SetActive(false);
-}
-
-void Avatar::OnDisable() {
-    if (_lanes) _lanes->SetFlag(_slot, AvatarLanes::kEnabled, false);
-    LeaveLane();
-    _verticalTween.Kill();
-    _turnTween.Kill();
-    _danceSeq.Kill();
-}
-
-void Avatar::OnDestroy() {
-    LeaveLane();
+    SetCollectsCoins(false);
+    if (_lanes) _lanes->Show(_slot, false);
 }
 
 }  // namespace lf

@@ -18,6 +18,7 @@
 
 #include "platform/Component.h"
 #include "platform/Engine.h"
+#include "platform/Figures.h"
 #include "platform/Math.h"
 #include "platform/Object.h"
 #include "platform/Presentation.h"
@@ -29,9 +30,6 @@ namespace lf {
 class Building;
 class GameObject;
 class Avatar;
-
-// The unit's animation, as the renderer poses it.
-enum class AvatarAnimation : uint8_t { Run, Fly, Dance, Dead };
 
 // One visible piece of a unit, in the unit's own space (it has no scale): the piece's origin and the box
 // its mesh fills around that origin.
@@ -58,7 +56,7 @@ struct AvatarPiece {
 // out in the order they were made, after the ones already idle. A unit never goes away before its
 // scene does: every slot lives until the scene is left, so a unit pointer stays good until then.
 // An engine service: one per world.
-class AvatarLanes : public UpdateBatch {
+class AvatarLanes : public UpdateBatch, public FigureSource {
 public:
     static constexpr uint32_t kNone = ~uint32_t(0);
     static constexpr float kBucketWidth = 2.0f;
@@ -134,6 +132,7 @@ public:
 
     uint64_t BeginUpdate() override;
     uint64_t UpdateUntil(uint64_t limit) override;
+    void ListFigures(std::vector<Figure>& out) const override;
 
 private:
     friend class Avatar;
@@ -228,6 +227,7 @@ private:
     size_t live_ = 0;
     Engine* engine_ = nullptr;
     int sceneListener_ = 0;
+    int leaveListener_ = 0;
     int hookId_ = 0;
     static inline AvatarLanes* current_ = nullptr;
 };
@@ -308,7 +308,7 @@ public:
     uint32_t spawnGeneration() const { return _generation; }
 
     // What the renderer draws.
-    AvatarAnimation animation() const { return _animation; }
+    FigureAnimation animation() const { return _animation; }
     float animationSpeed() const { return _animationSpeed; }
     float runCycleOffset() const { return _runCycleOffset; }
     bool attackMode() const { return _attackMode; }
@@ -354,7 +354,7 @@ private:
     float _danceBase = 0;  // the height a dance jumps from
     float _animationSpeed = 1;
     float _runCycleOffset = 0;
-    AvatarAnimation _animation = AvatarAnimation::Run;
+    FigureAnimation _animation = FigureAnimation::Run;
     BuildingTeam _visualTeam = BuildingTeam::NONE;
     uint8_t _deadPose = 0;
     bool _attackMode = false;

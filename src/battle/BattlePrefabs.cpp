@@ -64,7 +64,6 @@ void BuildBuilding(GameObject& go, BuildingType type) {
     b->raycastMask = kBuildingRaycastMask;
     b->wallMask = kBuildingWallMask;
     b->connectionLineTemplate = LineTemplate();
-    b->avatarPrefab = AvatarTemplate();
     b->midPrefab = FloorTemplate();
     b->iceAttachmentPrefab = IceAttachmentTemplate();
     b->mysteryAttachmentPrefab = MysteryAttachmentTemplate();
@@ -213,55 +212,25 @@ const Prefab& LineTemplate() {
     return line;
 }
 
-const Prefab& WingTemplate() {
-    static const Prefab wing{"avatar_wings", [](GameObject& go) {
-                                 Mesh(go, "unit_wings", {{0, 0.1f, -0.05f}, {0.35f, 0.15f, 0.03f}});
-                             }};
-    return wing;
-}
-
-const Prefab& AvatarTemplate() {
-    static const Prefab avatar{
-        "avatar", [](GameObject& go) {
-            go.SetLayer(kLayerUnit);
-            auto* a = go.AddComponent<Avatar>();
-            a->castMask = kUnitCastMask;
-            a->wingPrefab = WingTemplate();
-            auto* col = go.AddComponent<SphereCollider>();
-            col->radius = Avatar::kColliderRadius;
-            col->center = {0, kUnitHeight * 0.5f, 0};
-            col->SetEnabled(false);  // Init turns it on for coin pick-up only
-            a->col = col;
-            a->animator = go.AddComponent<Animator>();
-
-            // Body, head and the menu shadow are renderers of the unit's own object, placed by their
-            // bounds: thousands of units are alive at once, and a child object per piece would more
-            // than double what each costs. The attachment points are the unit's own object.
-            a->bodyParent = &go;
-            a->body = Mesh(go, "unit_body", {{0, 0.2f, 0}, {0.15f, 0.2f, 0.12f}});
-            a->bodyGuide = a->body;
-            a->headParent = &go;
-            a->head =
-                Mesh(go, "unit_head", {Avatar::kHeadOffset + Vector3(0, 0.1f, 0), {0.12f, 0.1f, 0.12f}});
-            a->backpackParent = &go;
-
-            GameObject* sword = Child(go, "Sword", {0.2f, 0.25f, 0.05f});
-            auto* sw = sword->AddComponent<WieldingObject>();
-            sw->rot1 = {-180, -180, -180};
-            sw->rot2 = {180, 180, 180};
-            a->swordParent = sw;
-            a->sword = Mesh(*sword, "unit_sword", {{0, 0.15f, 0}, {0.03f, 0.15f, 0.03f}});
-            GameObject* shield = Child(go, "Shield", {-0.2f, 0.22f, 0.05f});
-            auto* sh = shield->AddComponent<WieldingObject>();
-            sh->rot1 = {-90, -180, -90};
-            sh->rot2 = {90, 180, 90};
-            a->shieldParent = sh;
-            a->shield = Mesh(*shield, "unit_shield", {{0, 0.1f, 0}, {0.03f, 0.12f, 0.12f}});
-            MeshRenderer* shadow = Mesh(go, "shadow", {{0, 0.005f, 0}, {0.25f, 0.005f, 0.25f}});
-            shadow->SetEnabled(false);
-            a->menuFakeShadow = shadow;
-        }};
-    return avatar;
+const Prefab& WeaponTemplate(bool sword) {
+    // A weapon a unit lost: the piece it held, as an object of its own for its flight to the ground.
+    static const Prefab swordPrefab{"avatar_sword", [](GameObject& go) {
+                                        go.SetLayer(kLayerUnit);
+                                        const AvatarPiece& p = Avatar::PieceOf(Avatar::kSword);
+                                        Mesh(go, p.mesh, p.bounds);
+                                        auto* w = go.AddComponent<WieldingObject>();
+                                        w->rot1 = {-180, -180, -180};
+                                        w->rot2 = {180, 180, 180};
+                                    }};
+    static const Prefab shieldPrefab{"avatar_shield", [](GameObject& go) {
+                                         go.SetLayer(kLayerUnit);
+                                         const AvatarPiece& p = Avatar::PieceOf(Avatar::kShield);
+                                         Mesh(go, p.mesh, p.bounds);
+                                         auto* w = go.AddComponent<WieldingObject>();
+                                         w->rot1 = {-90, -180, -90};
+                                         w->rot2 = {90, 180, 90};
+                                     }};
+    return sword ? swordPrefab : shieldPrefab;
 }
 
 const Prefab& IceAttachmentTemplate() {

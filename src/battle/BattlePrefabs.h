@@ -5,7 +5,8 @@
 //   building footprint 1.6 x 1.6; base piece ("tower_base") 1 high from the ground; floor segment
 //   ("floor") 0.6 high, stacked from the base's top; roof ("roof") 0.8 high, sits on the stack top;
 //   box collider 1.6 wide, as tall as the stack (base + 1 with no floors), on kLayerBuilding.
-//   unit: about 0.6 tall, collider radius 0.25 on kLayerUnit (off unless it is picking up coins).
+//   unit (a record of the unit batch, not an object): about 0.6 tall; while it can pick up coins a
+//   collider of radius 0.25 on kLayerUnit follows it.
 //   obstacle (built by the level loader): a 1 x 1 x 1 box on kLayerWall, scaled by the level file.
 //   attachments (ice "ice_block", mystery veil "mystery_box", building wings "unit_wings"): unit height
 //   around their origin, stretched by the building to its collider height.
@@ -35,8 +36,7 @@ inline constexpr float kUnitHeight = 0.6f;
 const Prefab& BuildingTemplate(BuildingType type);
 const Prefab& FloorTemplate();              // "building_floor"
 const Prefab& LineTemplate();               // "connection_line"
-const Prefab& AvatarTemplate();             // "avatar"
-const Prefab& WingTemplate();               // "avatar_wings"
+const Prefab& WeaponTemplate(bool sword);   // "avatar_sword" / "avatar_shield": a weapon a unit lost
 const Prefab& ObstacleTemplate();           // "obstacle": 1 x 1 x 1 wall box
 const Prefab& IceAttachmentTemplate();      // "building_ice"
 const Prefab& MysteryAttachmentTemplate();  // "building_mystery"

@@ -874,21 +874,12 @@ Routine Building::SpawnAvatar() {
     for (int i = 0; i < count; ++i) {
         Building* to = target.Get();
         if (!to) co_return;
-        if (!avatarPrefab) {
-            Log::Error("Building: no unit template to send");
-            co_return;
-        }
         Vector3 p = position();
         if (scatter != 0) {
             p.x += Random::Range(-scatter, scatter);
             p.z += Random::Range(-scatter, scatter);
         }
-        GameObject* go = ObjectPool::Spawn(avatarPrefab, p, Quaternion(1, 0, 0, 0), nullptr);
-        Avatar* unit = go ? go->GetComponent<Avatar>() : nullptr;
-        if (!unit) {
-            Log::Error("Building: the unit template has no Avatar");
-            co_return;
-        }
+        Avatar* unit = AvatarLanes::Spawn(p);
         LevelManager* lm = LevelManager::Instance();
         unit->Init(team, buildingType, this, to,
                    lm ? lm->GetAvatarCustomization(team) : AvatarCustomizaion{});
@@ -941,16 +932,17 @@ void Building::Capture(Avatar* avatar) {
 }
 
 void Building::DespawnAvatar(Avatar* avatar) {
-    // The same as IDespawnAvatar without a routine per unit: the pool's own delay brings it back.
+    // The same as IDespawnAvatar without a routine per unit: the batch's own delay brings it back.
     avatar->Retire();
-    ObjectPool::Despawn(&avatar->gameObject(), 2.0f);
+    AvatarLanes::Despawn(avatar, 2.0f);
 }
 
 Routine Building::IDespawnAvatar(Avatar* avatar) {
-    Ref<GameObject> go = &avatar->gameObject();
+    // A unit lives as long as its scene, as does this routine: only the use it was retired from goes back.
+    const uint32_t use = avatar->spawnGeneration();
     avatar->Retire();
     co_await Wait(2.0);
-    if (GameObject* g = go.Get()) ObjectPool::Despawn(g);
+    if (avatar->spawnGeneration() == use) AvatarLanes::Despawn(avatar);
 }
 
 }  // namespace lf

@@ -63,7 +63,6 @@ public:
     // Presentation, set up by the template.
     Prefab connectionLineTemplate;
     Ref<BuildingUi> ui;
-    Prefab avatarPrefab;
     Ref<ParticleEffect> conqueredParticle;
     Ref<ParticleEffect> coinShowerParticle;
     Ref<MeshRenderer> bottom;  // base piece

@@ -13,7 +13,8 @@ namespace lf {
 void Coin::OnTriggerEnter(Collider* other) {
     if (_collected || !other) return;
     // Only a living player's unit picks a coin up; everything else passes through.
-    const Avatar* unit = other->gameObject().GetComponent<Avatar>();
+    const AvatarCollider* carrier = other->gameObject().GetComponent<AvatarCollider>();
+    const Avatar* unit = carrier ? carrier->unit : nullptr;
     if (!unit || !unit->alive || unit->team() != BuildingTeam::BLUE) return;
     Collect();
 }

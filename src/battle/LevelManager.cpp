@@ -199,8 +199,8 @@ void LevelManager::OnPlayPressed(bool shouldPowerUpBuildings) {
     _playStarted = true;
     // Last, so the units come after everything play start made, as units built in play would.
     for (auto& ref : _buildings)
-        if (Building* b = ref.Get(); b && b->avatarPrefab) {
-            ObjectPool::Prewarm(b->avatarPrefab, PrewarmUnitCount());
+        if (ref.Get()) {
+            AvatarLanes::Prewarm(PrewarmUnitCount());
             break;
         }
 }
@@ -635,9 +635,8 @@ std::vector<Coin*> LevelManager::AddCoinLine() {
     }
     // Player units already on their way now need their colliders too.
     if (_coinsToCollect > 0)
-        for (Avatar* unit : GameObject::FindObjectsOfType<Avatar>())
-            if (unit->alive && unit->team() == BuildingTeam::BLUE)
-                if (Collider* c = unit->col.Get()) c->SetEnabled(true);
+        for (Avatar* unit : AvatarLanes::Get().Shown())
+            if (unit->alive && unit->team() == BuildingTeam::BLUE) unit->SetCollectsCoins(true);
     return made;
 }
 
@@ -646,8 +645,7 @@ void LevelManager::OnCoinCollected(Coin* coin) {
         --_coinsToCollect;
         // The last one is taken: the units on their way leave the physics world again.
         if (_coinsToCollect == 0)
-            for (Avatar* unit : GameObject::FindObjectsOfType<Avatar>())
-                if (Collider* c = unit->col.Get()) c->SetEnabled(false);
+            for (Avatar* unit : AvatarLanes::Get().Shown()) unit->SetCollectsCoins(false);
     }
     CoinCollected.Invoke(coin);
 }

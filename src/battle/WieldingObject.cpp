@@ -7,6 +7,7 @@
 
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
+#include "platform/ObjectPool.h"
 #include "platform/Random.h"
 #include "platform/Time.h"
 #include "platform/Tween.h"
@@ -114,7 +115,7 @@ private:
             resting_.pop_back();
             if (WieldingObject* w = r.weapon.Get(); w && w->seq == r.serial) {
                 w->seq = 0;
-                w->gameObject().SetActive(false);
+                ObjectPool::Despawn(&w->gameObject());
             }
         }
     }
@@ -156,18 +157,6 @@ private:
 
 }  // namespace
 
-void WieldingObject::Init(bool shown) {
-    Transform& t = transform();
-    if (!savedStarting) {
-        savedStarting = true;
-        startingParent = t.parent();
-        startingPos = t.localPosition();
-        startingLocalScale = t.localScale();
-        startingRotation = t.localRotation();
-    }
-    ResetToRest(shown);
-}
-
 void WieldingObject::CancelFlight() {
     if (flight != kNoFlight)
         if (WeaponFlights* flights = WeaponFlights::IfMade()) flights->Cancel(flight, seq);
@@ -175,22 +164,9 @@ void WieldingObject::CancelFlight() {
     seq = 0;
 }
 
-void WieldingObject::ResetToRest(bool shown) {
-    CancelFlight();
-    TweenFacility::KillAll(transform());
-    gameObject().SetActive(shown);
-    Transform& t = transform();
-    if (t.parent() != startingParent) t.SetParent(startingParent, false);
-    t.SetLocalPosition(startingPos);
-    t.SetLocalRotation(startingRotation);
-    t.SetLocalScale(startingLocalScale);
-}
-
 void WieldingObject::FlyOut() {
-    if (!savedStarting) Init();
-    ResetToRest();
+    CancelFlight();
     Transform& t = transform();
-    t.SetParent(nullptr, true);
     const float power = Random::Range(1.5f, 2.5f);
     const Vector3 start = t.position();
     const float angle = Random::Range(0.0f, 6.2831853f);
@@ -200,6 +176,10 @@ void WieldingObject::FlyOut() {
                        Random::Range(rot1.z, rot2.z)};
     const float duration = (power + start.y) * 0.25f;
     WeaponFlights::Get().Start(this, landing, power, duration, spin, flight, seq);
+}
+
+void WieldingObject::OnDisable() {
+    CancelFlight();
 }
 
 void WieldingObject::OnDestroy() {

@@ -315,6 +315,7 @@ void Engine::LoadSceneNow(const std::string& name) {
         if (!go->transform_.parent() && !go->dontDestroyOnLoad_) DestroyNow(go);
     }
     RunDestruction();
+    OnSceneLeft.Invoke();
     activeScene_ = name;
     auto it = sceneBuilders_.find(name);
     if (it != sceneBuilders_.end()) {

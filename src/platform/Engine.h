@@ -72,6 +72,8 @@ public:
     void LoadScene(const std::string& name);
     const std::string& ActiveSceneName() const { return activeScene_; }
     Event<const std::string&> OnSceneLoaded;
+    // Raised once the objects of the scene being left are gone, before the next scene is built.
+    Event<> OnSceneLeft;
 
     // Engine-wide shared objects owned by other modules (tween facility, pool, physics world...):
     // created on first use, destroyed with the engine.

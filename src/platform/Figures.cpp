@@ -3,11 +3,11 @@
 #include <algorithm>
 
 namespace lf {
+
 namespace {
-// A handful of sources at most (one unit batch per world): a plain vector, kept in creation order.
 std::vector<FigureSource*>& Registry() {
-    static std::vector<FigureSource*> all;
-    return all;
+    static std::vector<FigureSource*> sources;
+    return sources;
 }
 }  // namespace
 
@@ -16,9 +16,8 @@ FigureSource::FigureSource() {
 }
 
 FigureSource::~FigureSource() {
-    auto& all = Registry();
-    auto it = std::find(all.begin(), all.end(), this);
-    if (it != all.end()) all.erase(it);
+    auto& r = Registry();
+    r.erase(std::remove(r.begin(), r.end(), this), r.end());
 }
 
 const std::vector<FigureSource*>& FigureSource::All() {

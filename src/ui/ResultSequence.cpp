@@ -213,7 +213,7 @@ void ResultSequence::OnBuildingClicked(GameObject* object) {
 // ---- the prolonged win ------------------------------------------------------------------------------------
 
 Routine ResultSequence::IProlongedWin(Ref<LevelManager> level) {
-    for (Avatar* unit : GameObject::FindObjectsOfType<Avatar>()) {
+    for (Avatar* unit : AvatarLanes::Get().Shown()) {
         if (!unit->alive) continue;
         if (unit->team() == BuildingTeam::BLUE)
             unit->Dance();

@@ -64,9 +64,7 @@ protected:
 
     // A unit of `team`/`type` sent from `from` toward `to`, standing at `pos` (default: from's position).
     Avatar* Unit(BuildingTeam team, BuildingType type, Building* from, Building* to) {
-        GameObject* go =
-            ObjectPool::Spawn(BattlePrefabs::AvatarTemplate(), from->position(), Quaternion(1, 0, 0, 0));
-        auto* a = go->GetComponent<Avatar>();
+        Avatar* a = AvatarLanes::Spawn(from->position());
         a->Init(team, type, from, to, {});
         return a;
     }

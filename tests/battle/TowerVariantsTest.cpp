@@ -292,8 +292,8 @@ TEST_F(SpecialBuildingsTest, FlyingBuildingsUnitsFlyAndItsLinksArch) {
     Avatar* u = Unit(BuildingTeam::BLUE, BuildingType::REGULAR, f, target);
     Run(0.3f);
     EXPECT_TRUE(u->flying);
-    EXPECT_NEAR(u->transform().position().y, Avatar::kFlyHeight, 1e-3f);
-    EXPECT_TRUE(u->wing);
+    EXPECT_NEAR(u->position().y, Avatar::kFlyHeight, 1e-3f);
+    EXPECT_TRUE(u->HasWing());
 }
 
 // ---- coins ------------------------------------------------------------------------------------------
@@ -395,7 +395,7 @@ TEST_F(SpecialBuildingsTest, PlayersUnitsPickUpLineCoinsOthersWalkThrough) {
 
     // Before there are coins a player's unit stays out of the physics world.
     Avatar* early = Unit(BuildingTeam::BLUE, BuildingType::REGULAR, blue, red);
-    EXPECT_FALSE(early->col->enabled());
+    EXPECT_FALSE(early->CollectsCoins());
     early->Kill();
     std::vector<Coin*> coins = level()->AddCoinLine();
     ASSERT_EQ(coins.size(), 7u);
@@ -403,14 +403,14 @@ TEST_F(SpecialBuildingsTest, PlayersUnitsPickUpLineCoinsOthersWalkThrough) {
     Run(0.35f);
 
     Avatar* redUnit = Unit(BuildingTeam::RED, BuildingType::REGULAR, red, blue);
-    EXPECT_FALSE(redUnit->col->enabled());
-    redUnit->col->SetEnabled(true);  // even touching a coin, another team's unit leaves it
+    EXPECT_FALSE(redUnit->CollectsCoins());
+    redUnit->SetCollectsCoins(true);  // even touching a coin, another team's unit leaves it
     Run(2.2f);
     EXPECT_EQ(gm->Coins(), before);
     EXPECT_EQ(level()->CoinsToCollect(), 7);
 
     Avatar* blueUnit = Unit(BuildingTeam::BLUE, BuildingType::REGULAR, blue, red);
-    EXPECT_TRUE(blueUnit->col->enabled());
+    EXPECT_TRUE(blueUnit->CollectsCoins());
     Run(0.75f);  // 3.75 along: the coins at 2, 3 and 4 are within reach (0.45 + 0.25), 5 is not
     EXPECT_EQ(gm->Coins() - before, 3);
     Coin* first = nullptr;
@@ -423,11 +423,11 @@ TEST_F(SpecialBuildingsTest, PlayersUnitsPickUpLineCoinsOthersWalkThrough) {
     Run(1.2f);
     EXPECT_EQ(gm->Coins() - before, 7);
     EXPECT_EQ(level()->CoinsToCollect(), 0);
-    EXPECT_FALSE(blueUnit->col->enabled());  // nothing left to pick up
+    EXPECT_FALSE(blueUnit->CollectsCoins());  // nothing left to pick up
     Run(1.3f);
     for (const Ref<Coin>& c : refs) EXPECT_FALSE(c);  // every one flew off and went
     // With every coin taken, new player units go without a collider again.
-    EXPECT_FALSE(Unit(BuildingTeam::BLUE, BuildingType::REGULAR, blue, red)->col->enabled());
+    EXPECT_FALSE(Unit(BuildingTeam::BLUE, BuildingType::REGULAR, blue, red)->CollectsCoins());
 }
 
 TEST_F(SpecialBuildingsTest, UnitsAlreadyOnTheirWayGetCollidersWhenCoinsAppear) {
@@ -437,10 +437,10 @@ TEST_F(SpecialBuildingsTest, UnitsAlreadyOnTheirWayGetCollidersWhenCoinsAppear) 
     Begin();
     Avatar* u = Unit(BuildingTeam::BLUE, BuildingType::REGULAR, blue, red);
     Avatar* r = Unit(BuildingTeam::RED, BuildingType::REGULAR, red, blue);
-    EXPECT_FALSE(u->col->enabled());
+    EXPECT_FALSE(u->CollectsCoins());
     ASSERT_FALSE(level()->AddCoinLine().empty());
-    EXPECT_TRUE(u->col->enabled());
-    EXPECT_FALSE(r->col->enabled());
+    EXPECT_TRUE(u->CollectsCoins());
+    EXPECT_FALSE(r->CollectsCoins());
 }
 
 TEST_F(SpecialBuildingsTest, RotatorTurnsAboutTheObjectsOwnAxes) {

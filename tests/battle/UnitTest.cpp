@@ -4,6 +4,7 @@
 
 #include "battle/BattleFixture.h"
 #include "battle/WieldingObject.h"
+#include "platform/ObjectPool.h"
 
 namespace lf {
 namespace {
@@ -65,10 +66,10 @@ TEST_F(UnitTest, MultiplierSendsScatteredUnitsPerTick) {
     Run(2.5f);  // the other two follow 0.25 to 0.75 s apart
     EXPECT_GE(src->avatarsSpawned, 3);
     int near = 0;
-    for (Avatar* a : GameObject::FindObjectsOfType<Avatar>()) {
+    for (Avatar* a : AvatarLanes::Get().Shown()) {
         EXPECT_EQ(a->team(), BuildingTeam::BLUE);
         EXPECT_EQ(a->targetBuilding.Get(), target);
-        const Vector3 p = a->transform().position();
+        const Vector3 p = a->position();
         if (std::abs(p.x) <= 1.0f + 1e-4f) ++near;
     }
     EXPECT_GE(near, 3);
@@ -80,11 +81,11 @@ TEST_F(UnitTest, UnitsWalkAtFiveUnitsASecondAndArrive) {
     Begin();
     Avatar* a = Unit(BuildingTeam::BLUE, BuildingType::REGULAR, src, target);
     Step(60);  // one second
-    EXPECT_NEAR(a->transform().position().x, 5, 0.01f);
+    EXPECT_NEAR(a->position().x, 5, 0.01f);
     EXPECT_FLOAT_EQ(target->_score, 20);
     Run(1.0f);  // arrives at 0.75 from the centre
     EXPECT_FLOAT_EQ(target->_score, 21);
-    EXPECT_FALSE(a->gameObject().activeSelf());  // retired: hidden at once
+    EXPECT_FALSE(a->shown());  // retired: hidden at once
 }
 
 TEST_F(UnitTest, FastForwardMovesUnitsFaster) {
@@ -94,7 +95,7 @@ TEST_F(UnitTest, FastForwardMovesUnitsFaster) {
     GameManager::SetSpecialSpeed(2);
     Avatar* a = Unit(BuildingTeam::BLUE, BuildingType::REGULAR, src, target);
     Step(60);
-    EXPECT_NEAR(a->transform().position().x, 10, 0.01f);
+    EXPECT_NEAR(a->position().x, 10, 0.01f);
 }
 
 TEST_F(UnitTest, FullBuildingPassesOwnUnitsOnAtMostTwice) {
@@ -110,7 +111,7 @@ TEST_F(UnitTest, FullBuildingPassesOwnUnitsOnAtMostTwice) {
     EXPECT_EQ(a->targetBuilding.Get(), next);
     EXPECT_EQ(a->FromBuilding(), full);
     EXPECT_EQ(full->avatarsbounced, 1);
-    EXPECT_TRUE(a->gameObject().activeSelf());
+    EXPECT_TRUE(a->shown());
     next->OnAvatarArrived(a);
     EXPECT_EQ(a->bounces, 2);
     EXPECT_FALSE(a->CanBounce());
@@ -121,14 +122,14 @@ TEST_F(UnitTest, FullBuildingPassesOwnUnitsOnAtMostTwice) {
     src->OnAvatarArrived(a);
     EXPECT_EQ(a->bounces, 2);
     EXPECT_EQ(src->avatarsbounced, 0);
-    EXPECT_FALSE(a->gameObject().activeSelf());
+    EXPECT_FALSE(a->shown());
 
     Building* lonely = Add({-6, 0, 0}, BuildingTeam::BLUE, 65);
     Step(1);
     Avatar* b = Unit(BuildingTeam::BLUE, BuildingType::REGULAR, src, lonely);
     lonely->OnAvatarArrived(b);  // a full building without links keeps the unit
     EXPECT_EQ(b->bounces, 0);
-    EXPECT_FALSE(b->gameObject().activeSelf());
+    EXPECT_FALSE(b->shown());
 }
 
 // A ring of full player buildings, each linked to the next: a unit goes round until its bounces are used.
@@ -146,7 +147,7 @@ TEST_P(BounceLimitTest, AUnitBouncesExactlyAsOftenAsItIsAllowed) {
     Avatar* a = Unit(BuildingTeam::BLUE, BuildingType::REGULAR, ring[2], ring[0]);
     a->bouncesAllowed = allowed;
     int arrivals = 0;
-    while (a->gameObject().activeSelf() && arrivals < 10) {
+    while (a->shown() && arrivals < 10) {
         a->targetBuilding->OnAvatarArrived(a);
         ++arrivals;
     }
@@ -179,9 +180,9 @@ TEST_F(UnitTest, SendsAndBouncesTakeTheLinksInTurn) {
         return linkOf(a);
     };
     auto send = [&] {
-        std::vector<Avatar*> before = GameObject::FindObjectsOfType<Avatar>();
+        std::vector<Avatar*> before = AvatarLanes::Get().Shown();
         hub->StartRoutine(hub->SpawnAvatar());  // the first unit leaves at once
-        for (Avatar* a : GameObject::FindObjectsOfType<Avatar>())
+        for (Avatar* a : AvatarLanes::Get().Shown())
             if (std::find(before.begin(), before.end(), a) == before.end()) return linkOf(a);
         return -1;
     };
@@ -268,7 +269,7 @@ TEST_F(UnitTest, ShieldedBuildingKillsAttackersTwoUnitsAway) {
     EXPECT_TRUE(a->alive);  // 2.5 away
     Run(0.2f);
     EXPECT_FALSE(a->alive);
-    EXPECT_NEAR(a->transform().position().x, 8, 0.1f);
+    EXPECT_NEAR(a->position().x, 8, 0.1f);
     EXPECT_FLOAT_EQ(shielded->_score, 1);
     // Even a unit that gets there takes nothing.
     shielded->OnAvatarArrived(Unit(BuildingTeam::BLUE, BuildingType::ATTACK, src, shielded));
@@ -325,7 +326,7 @@ TEST_F(UnitTest, OpposingUnitsMeetAndFight) {
     Run(1.2f);
     EXPECT_FALSE(mine->alive);
     EXPECT_FALSE(theirs->alive);
-    EXPECT_NEAR(mine->transform().position().x, 5, 0.6f);  // they met in the middle
+    EXPECT_NEAR(mine->position().x, 5, 0.6f);  // they met in the middle
     EXPECT_TRUE(sameWay->alive);
     EXPECT_FLOAT_EQ(a->_score, 20);
     EXPECT_FLOAT_EQ(b->_score, 20);
@@ -342,12 +343,12 @@ TEST_F(UnitTest, DuelChecksMeetTheOpponentAFullScanWouldMeetFirst) {
     auto fullScan = [&](const Avatar& u) -> Avatar* {
         const AvatarLanes::Lane* lane = lanes.Find(u.targetBuilding.Get(), u.fromBuilding.Get());
         if (!lane) return nullptr;
-        const Vector3 p = u.transform().position();
+        const Vector3 p = u.position();
         const float reach = Avatar::kDuelRadius + Avatar::kColliderRadius;
         for (uint32_t slot : lane->units) {
             Avatar* o = lanes.UnitAt(slot);
             if (o->team() == u.team()) continue;
-            const Vector3 d = o->transform().position() - p;
+            const Vector3 d = o->position() - p;
             if (d.x * d.x + d.y * d.y + d.z * d.z <= reach * reach) return o;
         }
         return nullptr;
@@ -365,8 +366,7 @@ TEST_F(UnitTest, DuelChecksMeetTheOpponentAFullScanWouldMeetFirst) {
             const float along = rng.Range(-0.15f, 1.1f);
             const Vector3 p = a->position() + (b->position() - a->position()) * along +
                               Vector3(rng.Range(-1.5f, 1.5f), 0, rng.Range(-1.5f, 1.5f));
-            GameObject* go = ObjectPool::Spawn(BattlePrefabs::AvatarTemplate(), p, Quaternion(1, 0, 0, 0));
-            Avatar* u = go->GetComponent<Avatar>();
+            Avatar* u = AvatarLanes::Spawn(p);
             u->Init(team, BuildingType::ATTACK_AND_DEFENSE, from, to, {});
             units.push_back(u);
         }
@@ -374,13 +374,13 @@ TEST_F(UnitTest, DuelChecksMeetTheOpponentAFullScanWouldMeetFirst) {
             if (rng.Range(0, 4) == 0) u->Kill();
         Step(3);
         for (Avatar* u : units) {
-            if (!u->alive || !u->gameObject().activeInHierarchy()) continue;
+            if (!u->alive || !u->shown()) continue;
             Avatar* expected = fullScan(*u);
             EXPECT_EQ(lanes.OpponentInReach(*u), expected) << "seed " << seed;
             ++checked;
             met += expected != nullptr;
         }
-        for (Avatar* u : units) ObjectPool::Despawn(&u->gameObject());
+        for (Avatar* u : units) AvatarLanes::Despawn(u);
     }
     EXPECT_GT(met, checked / 4);  // crowded enough that most checks have someone in reach
 }
@@ -393,15 +393,14 @@ TEST_F(UnitTest, PlayStartBuildsTheUnitsTheLevelNeeds) {
     Building* c = Add({0, 0, 8}, BuildingTeam::RED, 64);
     Building* d = Add({8, 0, 8}, BuildingTeam::RED, 64);
     Play();
-    const std::string name = BattlePrefabs::AvatarTemplate().name;
-    const size_t prewarmed = ObjectPool::Get().BuiltCount(name);
+    const size_t prewarmed = AvatarLanes::Get().SlotCount();
     EXPECT_EQ(prewarmed, static_cast<size_t>(level()->PrewarmUnitCount()));
     EXPECT_EQ(prewarmed, 4u * LevelManager::kPrewarmLinksPerBuilding * LevelManager::kPrewarmUnitsPerLink);
     for (auto [from, to] : {std::pair{a, b}, {b, a}, {c, d}, {d, c}, {a, c}, {c, a}})
         from->AttemptConnectTo(to);
     Run(60);
     EXPECT_GE(AvatarLanes::Get().LiveCount(), 5u);  // units on the way all along
-    EXPECT_EQ(ObjectPool::Get().BuiltCount(name), prewarmed);
+    EXPECT_EQ(AvatarLanes::Get().SlotCount(), prewarmed);
 
     SetMultiplier(1000);
     EXPECT_EQ(level()->PrewarmUnitCount(), LevelManager::kPrewarmMaxUnits);
@@ -426,44 +425,60 @@ TEST_F(UnitTest, WalkingAndFlyingUnitsPassEachOther) {
     EXPECT_FLOAT_EQ(flyer->_score, 19);  // and so did the walker
 }
 
+// The figure pieces the renderer gets for a unit: bit i is Avatar::Piece i.
+uint32_t PiecesShown(const Avatar* u) {
+    std::vector<Figure> figures;
+    AvatarLanes::Get().ListFigures(figures);
+    for (const Figure& f : figures)
+        if (f.seed == u->slot() * 2654435761u) return f.pieceMask;
+    return 0;
+}
+
 TEST_F(UnitTest, WeaponsFlyOffWhenLost) {
     Building* a = Add({0, 0, 0}, BuildingTeam::BLUE, 20);
     Building* b = Add({6, 0, 0}, BuildingTeam::RED, 20);
     Begin();
     Avatar* u = Unit(BuildingTeam::BLUE, BuildingType::ATTACK_AND_DEFENSE, a, b);
-    EXPECT_TRUE(u->HasSword);
-    EXPECT_TRUE(u->HasShield);
-    WieldingObject* sword = u->swordParent.Get();
+    const uint32_t sword = 1u << Avatar::kSword, shield = 1u << Avatar::kShield;
+    EXPECT_EQ(PiecesShown(u) & (sword | shield), sword | shield);
     u->DowngradeType();
     EXPECT_EQ(u->type(), BuildingType::DEFENSE);
-    EXPECT_EQ(sword->transform().parent(), nullptr);  // detached, jumping to the ground
+    EXPECT_EQ(PiecesShown(u) & (sword | shield), shield);  // the hand is empty at once
+    // The sword is an object of its own now, leaving from where the unit held it.
+    std::vector<WieldingObject*> flying = GameObject::FindObjectsOfType<WieldingObject>();
+    ASSERT_EQ(flying.size(), 1u);
+    WieldingObject* lost = flying[0];
+    EXPECT_TRUE(lost->IsFlyingOut());
+    EXPECT_NEAR(glm::distance(lost->transform().position(), u->position() + u->rotation() * Avatar::kSwordOffset), 0,
+                1e-4f);
+    Step(30);
+    EXPECT_GT(lost->transform().position().y, Avatar::kSwordOffset.y);  // jumping
     Run(3.5f);
-    EXPECT_FALSE(sword->gameObject().activeSelf());
-    EXPECT_NEAR(sword->transform().position().y, 0, 1e-3f);
-    // The unit arrived and went back to the pool; reused, it gets its weapons back.
+    EXPECT_FALSE(lost->gameObject().activeSelf());
+    EXPECT_NEAR(lost->transform().position().y, 0, 1e-3f);
+    EXPECT_EQ(ObjectPool::Get().IdleCount(BattlePrefabs::WeaponTemplate(true).name), 1u);
+    // The unit arrived and went back to the pool; reused, it holds its weapons again.
     Avatar* again = Unit(BuildingTeam::BLUE, BuildingType::ATTACK, a, b);
     ASSERT_EQ(again, u);
-    EXPECT_TRUE(sword->gameObject().activeSelf());
-    EXPECT_EQ(sword->transform().parent(), sword->startingParent);
+    EXPECT_EQ(PiecesShown(again) & (sword | shield), sword);
 }
 
 TEST_F(UnitTest, UnitsGoBackToThePoolAfterTheirDelay) {
     Building* a = Add({0, 0, 0}, BuildingTeam::BLUE, 20);
     Building* b = Add({6, 0, 0}, BuildingTeam::RED, 20);
     Begin();
-    const std::string name = BattlePrefabs::AvatarTemplate().name;
     Avatar* arrived = Unit(BuildingTeam::BLUE, BuildingType::REGULAR, a, b);
     Avatar* killed = Unit(BuildingTeam::BLUE, BuildingType::REGULAR, a, b);
     b->OnAvatarArrived(arrived);
     killed->Kill();
-    EXPECT_FALSE(arrived->gameObject().activeSelf());  // hidden at once
-    EXPECT_TRUE(killed->gameObject().activeSelf());    // plays its death first
+    EXPECT_FALSE(arrived->shown());  // hidden at once
+    EXPECT_TRUE(killed->shown());    // plays its death first
     Run(1.9f);
-    EXPECT_EQ(ObjectPool::Get().IdleCount(name), 0u);
+    EXPECT_EQ(AvatarLanes::Get().IdleCount(), 0u);
     Run(0.2f);
-    EXPECT_EQ(ObjectPool::Get().IdleCount(name), 1u);  // the retired one, after 2 s
+    EXPECT_EQ(AvatarLanes::Get().IdleCount(), 1u);  // the retired one, after 2 s
     Run(1.0f);
-    EXPECT_EQ(ObjectPool::Get().IdleCount(name), 2u);  // the killed one, after 3 s
+    EXPECT_EQ(AvatarLanes::Get().IdleCount(), 2u);  // the killed one, after 3 s
     EXPECT_EQ(AvatarLanes::Get().LiveCount(), 0u);
 }
 

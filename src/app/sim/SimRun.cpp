@@ -599,8 +599,8 @@ const std::vector<std::string>& SimSession::Events() const {
 
 int SimSession::AliveUnits() const {
     int n = 0;
-    for (Avatar* a : GameObject::FindObjectsOfType<Avatar>())
-        if (a->alive) ++n;
+    if (const AvatarLanes* lanes = AvatarLanes::Current())
+        lanes->ForEachShown([&](const Avatar& a) { n += a.alive ? 1 : 0; });
     return n;
 }
 
@@ -647,11 +647,12 @@ Json SimSession::State() const {
 
     std::map<int, int> byTeam{{1, 0}, {2, 0}, {3, 0}, {4, 0}};
     int alive = 0;
-    for (Avatar* a : GameObject::FindObjectsOfType<Avatar>())
-        if (a->alive) {
+    if (const AvatarLanes* lanes = AvatarLanes::Current())
+        lanes->ForEachShown([&](const Avatar& a) {
+            if (!a.alive) return;
             ++alive;
-            ++byTeam[static_cast<int>(a->team())];
-        }
+            ++byTeam[static_cast<int>(a.team())];
+        });
     Json teamsJson = Json::Object();
     for (const auto& [team, n] : byTeam) teamsJson.Set(std::to_string(team), n);
     state.Set("units", Json::FromMembers({{"alive", alive}, {"byTeam", teamsJson}}));
