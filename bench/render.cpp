@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -123,6 +124,7 @@ void Measure(benchmark::State& state, int units) {
     size_t instances = 0;
     int crowd = 0;
     const uint64_t before = g_news.load();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         opt.time += 1.0 / 60;
         const DrawList& list = builder.Build(nullptr, opt);
@@ -132,9 +134,10 @@ void Measure(benchmark::State& state, int units) {
     }
     state.counters["allocs"] =
         benchmark::Counter(static_cast<double>(g_news.load() - before), benchmark::Counter::kAvgIterations);
+    const double ns =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
     state.counters["ns_per_unit"] =
-        benchmark::Counter(static_cast<double>(units) * 1e-9,
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        state.iterations() ? ns / (static_cast<double>(state.iterations()) * units) : 0;
     state.counters["instances"] = static_cast<double>(instances);
     state.counters["crowd"] = crowd;
 }

@@ -89,33 +89,39 @@ void AppendCrowdFigure(std::vector<ColorVertex>& out, const Matrix4& model, cons
         {{-0.4f, -0.5f, -0.3f}, {0.4f, 0.15f, 0.3f}, false},
         {{-0.3f, 0.15f, -0.28f}, {0.3f, 0.5f, 0.28f}, true},
     };
-    const glm::mat3 m3(model);
-    const Vector3 s2(glm::dot(m3[0], m3[0]), glm::dot(m3[1], m3[1]), glm::dot(m3[2], m3[2]));
+    // The box's axes stay at right angles under every pose, so the faces' outward normals are the
+    // axes themselves, normalised once for both boxes.
+    const Vector3 origin(model[3]);
+    const Vector3 axes[3] = {Vector3(model[0]), Vector3(model[1]), Vector3(model[2])};
+    Vector3 normals[6];
+    for (int k = 0; k < 3; ++k) {
+        const float length = glm::length(axes[k]);
+        const Vector3 n = length > 1e-6f ? axes[k] / length : Vector3(0);
+        normals[2 * k] = -n, normals[2 * k + 1] = n;
+    }
     const Vector3 skin(1.0f, 0.85f, 0.7f);
     for (const Part& part : parts) {
+        const Vector3 lo[3] = {axes[0] * part.lo.x, axes[1] * part.lo.y, axes[2] * part.lo.z};
+        const Vector3 hi[3] = {axes[0] * part.hi.x, axes[1] * part.hi.y, axes[2] * part.hi.z};
         Vector3 corner[8];
-        for (int i = 0; i < 8; ++i) {
-            const Vector3 local(i & 1 ? part.hi.x : part.lo.x, i & 2 ? part.hi.y : part.lo.y,
-                                i & 4 ? part.hi.z : part.lo.z);
-            corner[i] = Vector3(model * Vector4(local, 1));
-        }
-        // Faces as corner indices (a quad each) with their outward local normal.
+        for (int i = 0; i < 8; ++i)
+            corner[i] = origin + (i & 1 ? hi[0] : lo[0]) + (i & 2 ? hi[1] : lo[1]) + (i & 4 ? hi[2] : lo[2]);
+        // Faces as corner indices (a quad each), in the order of their normals (-x, +x, -y, +y, -z, +z).
         static const int faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
                                         {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
-        static const Vector3 normals[6] = {{-1, 0, 0}, {1, 0, 0},  {0, -1, 0},
-                                           {0, 1, 0},  {0, 0, -1}, {0, 0, 1}};
         for (int f = 0; f < 6; ++f) {
             const Vector3& a = corner[faces[f][0]];
             const Vector3& b = corner[faces[f][1]];
             const Vector3& c = corner[faces[f][2]];
             const Vector3& d = corner[faces[f][3]];
-            const Vector3 centre = (a + b + c + d) * 0.25f;
-            const Vector3 n = glm::normalize(m3 * (normals[f] / glm::max(s2, Vector3(1e-8f))));
-            const Vector3 toEye = eye - centre;
+            const Vector3 toEye = eye - (a + b + c + d) * 0.25f;
+            const Vector3& n = normals[f];
             if (glm::dot(n, toEye) <= 0) continue;
             const Vector3 base = part.skinFront && f == 5 ? skin : color;
             const Vector4 lit(LightFace(base, n, glm::normalize(toEye)) + emission, 1);
-            out.insert(out.end(), {{a, lit}, {b, lit}, {c, lit}, {d, lit}});
+            const size_t at = out.size();
+            out.resize(at + 4);
+            out[at] = {a, lit}, out[at + 1] = {b, lit}, out[at + 2] = {c, lit}, out[at + 3] = {d, lit};
         }
     }
 }
@@ -221,6 +227,20 @@ struct PartCache {
 Matrix4 FillBounds(const Matrix4& world, const Bounds& b) {
     Vector3 size = glm::max(b.size(), Vector3(1e-4f));
     return world * glm::translate(Matrix4(1), b.center) * glm::scale(Matrix4(1), size);
+}
+
+// FillBounds(T(position) * R(yaw) * T(piece.origin), piece.bounds), written out: a figure has no scale
+// and turns about the vertical only, and a hundred thousand of them take no matrix products.
+Matrix4 FigurePieceModel(const Vector3& position, float cosYaw, float sinYaw, const FigurePiece& piece) {
+    const Vector3 size = glm::max(piece.bounds.size(), Vector3(1e-4f));
+    const Vector3 at = piece.origin + piece.bounds.center;
+    Matrix4 m(0);
+    m[0] = Vector4(cosYaw * size.x, 0, -sinYaw * size.x, 0);
+    m[1] = Vector4(0, size.y, 0, 0);
+    m[2] = Vector4(sinYaw * size.z, 0, cosYaw * size.z, 0);
+    m[3] = Vector4(position.x + cosYaw * at.x + sinYaw * at.z, position.y + at.y,
+                   position.z - sinYaw * at.x + cosYaw * at.z, 1);
+    return m;
 }
 
 // Appends a camera-facing ribbon through the points, with per-point colour and width.
@@ -650,8 +670,9 @@ const DrawList& DrawListBuilder::Build(const Camera* camera, const DrawListOptio
         const std::string* const* meshes = PieceMeshes(*f.pieces);
         const Color col = f.material ? f.material->color : Color::White();
         const Color emission = f.material ? f.material->emission : Color::Clear();
-        const Quaternion rotation = glm::angleAxis(glm::radians(f.yaw), Vector3(0, 1, 0));
-        const Matrix4 world = glm::translate(Matrix4(1), f.position) * glm::mat4_cast(rotation);
+        const float yaw = glm::radians(f.yaw);
+        const Quaternion rotation = glm::angleAxis(yaw, Vector3(0, 1, 0));
+        const float cosYaw = std::cos(yaw), sinYaw = std::sin(yaw);
         // The figure's pose, worked out for its first animated piece and shared by the rest.
         bool posed = false;
         Matrix4 figurePose(1), flapPose(1);
@@ -678,7 +699,7 @@ const DrawList& DrawListBuilder::Build(const Camera* camera, const DrawListOptio
                 return &figurePose;
             };
             const Drawn drawn = DrawPiece(
-                *full, FillBounds(world * glm::translate(Matrix4(1), piece.origin), piece.bounds), pieceColor,
+                *full, FigurePieceModel(f.position, cosYaw, sinYaw, piece), pieceColor,
                 piece.usesMaterial ? emission : Color::Clear(), piece.castShadows, [] { return true; }, pose);
             // The crowd's two boxes stand for the whole unit.
             if (drawn == Drawn::Crowd) break;
@@ -699,8 +720,9 @@ const DrawList& DrawListBuilder::Build(const Camera* camera, const DrawListOptio
 
     // Opaque instances front to back: software GL shades every pixel it cannot reject early, and near
     // towers hide far ones. Huge batches (crowds of small units) are left in scene order.
-    std::vector<std::pair<float, uint32_t>> order;
-    std::vector<InstanceData> sorted;
+    // The scratch buffers are kept between frames: the units' batches are sorted every frame.
+    std::vector<std::pair<float, uint32_t>>& order = sortOrder_;
+    std::vector<InstanceData>& sorted = sortScratch_;
     for (auto& b : L.batches) {
         if (b.transparent || b.overlay || b.instances.size() < 2 || b.instances.size() > 4096) continue;
         order.clear();
@@ -709,7 +731,7 @@ const DrawList& DrawListBuilder::Build(const Camera* camera, const DrawListOptio
         std::sort(order.begin(), order.end());
         sorted.clear();
         for (auto& [d, i] : order) sorted.push_back(b.instances[i]);
-        b.instances.swap(sorted);
+        std::copy(sorted.begin(), sorted.end(), b.instances.begin());
     }
     std::stable_sort(L.texts.begin(), L.texts.end(),
                      [](const TextItem& a, const TextItem& b) { return a.depth > b.depth; });

@@ -143,6 +143,9 @@ private:
     std::vector<Figure> figures_;
     std::vector<std::pair<const std::vector<FigurePiece>*, size_t>> figureTables_;
     std::vector<const std::string*> figureMeshes_;
+    // Scratch for sorting the opaque batches front to back.
+    std::vector<std::pair<float, uint32_t>> sortOrder_;
+    std::vector<InstanceData> sortScratch_;
 };
 
 // Projects a world point into the list's screen; false behind the camera.
