@@ -133,7 +133,8 @@ Avatar* AvatarLanes::Make() {
     walk_.emplace_back();
     if ((slot >> 6) >= runnable_.size()) runnable_.push_back(0);
     laneIndex_.push_back(kNone);
-    bucketIndex_.push_back(kNone);
+    bucketNext_.push_back(kNone);
+    bucketPrev_.push_back(kNone);
     return a;
 }
 
@@ -224,7 +225,7 @@ void AvatarLanes::Clear() {
     for (Avatar* a : units_) a->KillTweens();
     for (auto& [key, lane] : lanes_) {
         lane->units.clear();
-        for (auto& b : lane->buckets) b.clear();
+        std::fill(lane->buckets.begin(), lane->buckets.end(), kNone);
         lane->teamCount.fill(0);
     }
     units_.clear();
@@ -232,7 +233,8 @@ void AvatarLanes::Clear() {
     walk_.clear();
     order_.clear();
     laneIndex_.clear();
-    bucketIndex_.clear();
+    bucketNext_.clear();
+    bucketPrev_.clear();
     runnable_.clear();
     unstarted_.clear();
     idle_.clear();
@@ -283,7 +285,7 @@ AvatarLanes::Lane& AvatarLanes::At(Building* from, Building* to) {
         // Units start scattered up to a unit and a half around the sender and stop before the target.
         lane->start = -2.0f;
         const auto count = static_cast<size_t>(std::ceil((length + 4.0f) / kBucketWidth)) + 1;
-        lane->buckets.resize(count);
+        lane->buckets.assign(count, kNone);
         lane->lastBucket = static_cast<float>(count - 1);
         return lane;
     };
@@ -315,22 +317,33 @@ void AvatarLanes::Enter(uint32_t slot, Building* from, Building* to) {
     w.y = w.height;
     const uint32_t b = lane.BucketAt(lane.Along(w.x, w.z));
     w.bucket = b;
-    bucketIndex_[slot] = static_cast<uint32_t>(lane.buckets[b].size());
-    lane.buckets[b].push_back(slot);
+    Link(lane, slot, b);
     ++live_;
+}
+
+void AvatarLanes::Link(Lane& lane, uint32_t slot, uint32_t b) {
+    const uint32_t head = lane.buckets[b];
+    bucketNext_[slot] = head;
+    bucketPrev_[slot] = kNone;
+    if (head != kNone) bucketPrev_[head] = slot;
+    lane.buckets[b] = slot;
+}
+
+void AvatarLanes::Unlink(Lane& lane, uint32_t slot, uint32_t b) {
+    const uint32_t next = bucketNext_[slot], prev = bucketPrev_[slot];
+    if (prev != kNone)
+        bucketNext_[prev] = next;
+    else
+        lane.buckets[b] = next;
+    if (next != kNone) bucketPrev_[next] = prev;
+    bucketNext_[slot] = bucketPrev_[slot] = kNone;
 }
 
 void AvatarLanes::MoveBucket(uint32_t slot, Walker& w, uint32_t b) {
     Lane& lane = *w.lane;
-    auto& from = lane.buckets[w.bucket];
-    const uint32_t i = bucketIndex_[slot];
-    const uint32_t moved = from.back();
-    from[i] = moved;
-    bucketIndex_[moved] = i;
-    from.pop_back();
+    Unlink(lane, slot, w.bucket);
     w.bucket = b;
-    bucketIndex_[slot] = static_cast<uint32_t>(lane.buckets[b].size());
-    lane.buckets[b].push_back(slot);
+    Link(lane, slot, b);
 }
 
 void AvatarLanes::Record(uint32_t slot, const Vector3& pos) {
@@ -354,15 +367,10 @@ void AvatarLanes::Leave(uint32_t slot) {
     laneIndex_[last] = i;
     lane->units.pop_back();
     --lane->teamCount[TeamIndex(w.team)];
-    auto& bucket = lane->buckets[w.bucket];
-    const uint32_t bi = bucketIndex_[slot];
-    const uint32_t moved = bucket.back();
-    bucket[bi] = moved;
-    bucketIndex_[moved] = bi;
-    bucket.pop_back();
+    Unlink(*lane, slot, w.bucket);
     w.lane = nullptr;
     w.bucket = kNone;
-    laneIndex_[slot] = bucketIndex_[slot] = kNone;
+    laneIndex_[slot] = kNone;
     --live_;
 }
 
@@ -388,7 +396,7 @@ Avatar* AvatarLanes::FindOpponent(const Lane* lane, BuildingTeam team, const Vec
     uint32_t best = kNone, bestSlot = kNone;
     const Walker* walk = walk_.data();
     for (uint32_t b = lo; b <= hi; ++b)
-        for (uint32_t other : lane->buckets[b]) {
+        for (uint32_t other = lane->buckets[b]; other != kNone; other = bucketNext_[other]) {
             const Walker& o = walk[other];
             if (o.team == team) continue;
             const float dx = o.x - p.x, dy = o.y - p.y, dz = o.z - p.z;

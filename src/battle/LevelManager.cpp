@@ -200,7 +200,11 @@ void LevelManager::OnPlayPressed(bool shouldPowerUpBuildings) {
     // Last, so the units come after everything play start made, as units built in play would.
     for (auto& ref : _buildings)
         if (ref.Get()) {
-            AvatarLanes::Prewarm(PrewarmUnitCount());
+            const int units = PrewarmUnitCount();
+            AvatarLanes::Prewarm(units);
+            // Weapons knocked out of units' hands fly as objects of their own for a few seconds.
+            for (bool sword : {true, false})
+                ObjectPool::Prewarm(BattlePrefabs::WeaponTemplate(sword), units / kPrewarmUnitsPerWeapon);
             break;
         }
 }

@@ -171,6 +171,7 @@ public:
     static constexpr int kPrewarmLinksPerBuilding = 3;
     static constexpr int kPrewarmUnitsPerLink = 6;
     static constexpr int kPrewarmMaxUnits = 2048;
+    static constexpr int kPrewarmUnitsPerWeapon = 8;  // swords and shields in flight at once, per unit
     int PrewarmUnitCount() const;
     // The level loader: it has made everything (buildings, obstacles, bots). LevelReady follows at the
     // next frame's update, when all of it has started and registered.
