@@ -573,7 +573,6 @@ void Avatar::SetCollectsCoins(bool on) {
     } else if (auto* c = g->GetComponent<SphereCollider>()) {
         c->SetEnabled(true);
     }
-    if (auto* who = g->GetComponent<AvatarCollider>()) who->generation = _generation;
 }
 
 void Avatar::SetAlive(bool v) {
@@ -644,11 +643,6 @@ void Avatar::SetVisual(BuildingTeam visualTeam, const AvatarCustomizaion&) {
     _visualTeam = visualTeam;
     if (const MaterialsManager* mm = MaterialsManager::Instance())
         _material = mm->GetBuildingFit(visualTeam).lightMat;
-}
-
-void Avatar::FaceYaw(float yaw) {
-    _turnTween.Kill();
-    _yaw = yaw;
 }
 
 void Avatar::TurnTo(float yaw, float duration, float delay) {

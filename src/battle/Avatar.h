@@ -339,7 +339,6 @@ private:
     void SetFlying(bool v);
     void SetHeight(float y);
     void FlyOut(Piece weapon);
-    void FaceYaw(float yaw);
     void TurnTo(float yaw, float duration, float delay = 0);
     void KillTweens();
     void SyncCollider();
@@ -370,11 +369,10 @@ private:
     bool _idle = false;
 };
 
-// The component on a unit's coin collider object: which unit it follows.
+// The component on a unit's coin collider object: which unit it follows (for as long as the scene lasts).
 class AvatarCollider : public Component {
 public:
     Avatar* unit = nullptr;
-    uint32_t generation = 0;  // the unit's use it was last given to
 };
 
 }  // namespace lf

@@ -449,8 +449,9 @@ TEST_F(UnitTest, WeaponsFlyOffWhenLost) {
     ASSERT_EQ(flying.size(), 1u);
     WieldingObject* lost = flying[0];
     EXPECT_TRUE(lost->IsFlyingOut());
-    EXPECT_NEAR(glm::distance(lost->transform().position(), u->position() + u->rotation() * Avatar::kSwordOffset), 0,
-                1e-4f);
+    EXPECT_NEAR(
+        glm::distance(lost->transform().position(), u->position() + u->rotation() * Avatar::kSwordOffset), 0,
+        1e-4f);
     Step(30);
     EXPECT_GT(lost->transform().position().y, Avatar::kSwordOffset.y);  // jumping
     Run(3.5f);
