@@ -395,6 +395,9 @@ TEST_F(UnitTest, PlayStartBuildsTheUnitsTheLevelNeeds) {
     Play();
     const size_t prewarmed = AvatarLanes::Get().SlotCount();
     EXPECT_EQ(prewarmed, static_cast<size_t>(level()->PrewarmUnitCount()));
+    // Nobody here is armed: no weapon is made ahead for a flight that cannot happen.
+    EXPECT_EQ(level()->PrewarmWeaponCount(), 0);
+    EXPECT_EQ(ObjectPool::Get().BuiltCount(BattlePrefabs::WeaponTemplate(true).name), 0u);
     EXPECT_EQ(prewarmed, 4u * LevelManager::kPrewarmLinksPerBuilding * LevelManager::kPrewarmUnitsPerLink);
     for (auto [from, to] : {std::pair{a, b}, {b, a}, {c, d}, {d, c}, {a, c}, {c, a}})
         from->AttemptConnectTo(to);
