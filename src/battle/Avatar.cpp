@@ -173,8 +173,7 @@ void AvatarLanes::Despawn(Avatar* unit, float delay) {
     if (!unit || unit->_idle || !unit->_lanes) return;
     AvatarLanes& lanes = *unit->_lanes;
     if (delay > 0) {
-        lanes.pending_.push_back({unit->_slot, unit->_generation, Time::time() + delay, lanes.nextSeq_++});
-        std::push_heap(lanes.pending_.begin(), lanes.pending_.end(), LaterDue{});
+        lanes.pending_.Push({unit->_slot, unit->_generation}, Time::time() + delay);
         return;
     }
     lanes.DespawnNow(unit);
@@ -204,15 +203,8 @@ void AvatarLanes::Prewarm(int count) {
 
 void AvatarLanes::StepDespawns() {
     if (pending_.empty()) return;
-    const double now = Time::time() + 1e-9;
     // Everything due is taken off the queue first; the due ones go in the order they were asked for.
-    while (!pending_.empty() && pending_.front().due <= now) {
-        std::pop_heap(pending_.begin(), pending_.end(), LaterDue{});
-        due_.push_back(pending_.back());
-        pending_.pop_back();
-    }
-    if (due_.empty()) return;
-    std::sort(due_.begin(), due_.end(), [](const Pending& a, const Pending& b) { return a.seq < b.seq; });
+    pending_.TakeDue(Time::time() + 1e-9, due_);
     for (const Pending& p : due_) {
         Avatar* a = p.slot < units_.size() ? units_[p.slot] : nullptr;
         // Only the use the despawn was asked for: a re-spawned unit keeps its new life.
@@ -238,7 +230,7 @@ void AvatarLanes::Clear() {
     runnable_.clear();
     unstarted_.clear();
     idle_.clear();
-    pending_.clear();
+    pending_.Clear();
     due_.clear();
     cursor_ = 0;
     live_ = 0;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/DueQueue.h"
 #include "platform/Engine.h"
 #include "platform/Figures.h"
 #include "platform/Math.h"
@@ -161,13 +162,6 @@ private:
     struct Pending {
         uint32_t slot;
         uint32_t generation;
-        double due;
-        uint64_t seq;  // the order despawns were asked for
-    };
-    struct LaterDue {
-        bool operator()(const Pending& a, const Pending& b) const {
-            return a.due != b.due ? a.due > b.due : a.seq > b.seq;
-        }
     };
 
     static bool Shown(const Avatar& a);
@@ -223,9 +217,8 @@ private:
     std::vector<uint64_t> runnable_;    // a bit per slot: the unit takes a step this frame
     std::vector<uint32_t> unstarted_;   // slots made since the last frame began
     std::vector<uint32_t> idle_;        // the pool: spawns take from the back
-    std::vector<Pending> pending_;      // delayed despawns: a heap (LaterDue)
+    DueQueue<Pending> pending_;         // delayed despawns
     std::vector<Pending> due_;
-    uint64_t nextSeq_ = 0;
 
     size_t cursor_ = 0;   // next slot of this frame's update
     uint64_t epoch_ = 1;  // bumped whenever game code ran that may have changed buildings
