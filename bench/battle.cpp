@@ -188,12 +188,14 @@ void BM_FrameWith10kUnits(benchmark::State& state) {
     const int alive = PrepareTenThousand(multiplier);
     for (int f = 0; f < 120; ++f) Engine::Get().Tick(kDt);
     uint64_t frames = 0;
-    const uint64_t allocsBefore = g_allocations.load();
+    uint64_t allocs = 0;
     for (auto _ : state) {
+        // Only the frame's own: the benchmark library allocates now and then in its loop too.
+        const uint64_t before = g_allocations.load();
         Engine::Get().Tick(kDt);
+        allocs += g_allocations.load() - before;
         ++frames;
     }
-    const uint64_t allocs = g_allocations.load() - allocsBefore;
     state.counters["alive_at_start"] = alive;
     state.counters["alive_at_end"] = AliveUnits();
     state.counters["multiplier"] = multiplier;
@@ -276,16 +278,17 @@ void BM_SteadyCrowd(benchmark::State& state) {
     const int aliveStart = AliveUnits();
     const double heap = HeapInUse() - heapEmpty;
     uint64_t frames = 0;
-    const uint64_t allocsBefore = g_allocations.load();
     const auto t0 = std::chrono::steady_clock::now();
     CALLGRIND_START_INSTRUMENTATION;
+    uint64_t allocs = 0;
     for (auto _ : state) {
+        const uint64_t before = g_allocations.load();
         Engine::Get().Tick(kDt);
+        allocs += g_allocations.load() - before;
         ++frames;
     }
     CALLGRIND_STOP_INSTRUMENTATION;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const uint64_t allocs = g_allocations.load() - allocsBefore;
     const int aliveEnd = AliveUnits();
     state.counters["alive_at_start"] = aliveStart;
     state.counters["alive_at_end"] = aliveEnd;

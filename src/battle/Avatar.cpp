@@ -133,7 +133,8 @@ Avatar* AvatarLanes::Make() {
     walk_.emplace_back();
     if ((slot >> 6) >= runnable_.size()) runnable_.push_back(0);
     laneIndex_.push_back(kNone);
-    bucketIndex_.push_back(kNone);
+    bucketNext_.push_back(kNone);
+    bucketPrev_.push_back(kNone);
     return a;
 }
 
@@ -172,8 +173,7 @@ void AvatarLanes::Despawn(Avatar* unit, float delay) {
     if (!unit || unit->_idle || !unit->_lanes) return;
     AvatarLanes& lanes = *unit->_lanes;
     if (delay > 0) {
-        lanes.pending_.push_back({unit->_slot, unit->_generation, Time::time() + delay, lanes.nextSeq_++});
-        std::push_heap(lanes.pending_.begin(), lanes.pending_.end(), LaterDue{});
+        lanes.pending_.Push({unit->_slot, unit->_generation}, Time::time() + delay);
         return;
     }
     lanes.DespawnNow(unit);
@@ -203,15 +203,8 @@ void AvatarLanes::Prewarm(int count) {
 
 void AvatarLanes::StepDespawns() {
     if (pending_.empty()) return;
-    const double now = Time::time() + 1e-9;
     // Everything due is taken off the queue first; the due ones go in the order they were asked for.
-    while (!pending_.empty() && pending_.front().due <= now) {
-        std::pop_heap(pending_.begin(), pending_.end(), LaterDue{});
-        due_.push_back(pending_.back());
-        pending_.pop_back();
-    }
-    if (due_.empty()) return;
-    std::sort(due_.begin(), due_.end(), [](const Pending& a, const Pending& b) { return a.seq < b.seq; });
+    pending_.TakeDue(Time::time() + 1e-9, due_);
     for (const Pending& p : due_) {
         Avatar* a = p.slot < units_.size() ? units_[p.slot] : nullptr;
         // Only the use the despawn was asked for: a re-spawned unit keeps its new life.
@@ -224,7 +217,7 @@ void AvatarLanes::Clear() {
     for (Avatar* a : units_) a->KillTweens();
     for (auto& [key, lane] : lanes_) {
         lane->units.clear();
-        for (auto& b : lane->buckets) b.clear();
+        std::fill(lane->buckets.begin(), lane->buckets.end(), kNone);
         lane->teamCount.fill(0);
     }
     units_.clear();
@@ -232,11 +225,12 @@ void AvatarLanes::Clear() {
     walk_.clear();
     order_.clear();
     laneIndex_.clear();
-    bucketIndex_.clear();
+    bucketNext_.clear();
+    bucketPrev_.clear();
     runnable_.clear();
     unstarted_.clear();
     idle_.clear();
-    pending_.clear();
+    pending_.Clear();
     due_.clear();
     cursor_ = 0;
     live_ = 0;
@@ -283,7 +277,7 @@ AvatarLanes::Lane& AvatarLanes::At(Building* from, Building* to) {
         // Units start scattered up to a unit and a half around the sender and stop before the target.
         lane->start = -2.0f;
         const auto count = static_cast<size_t>(std::ceil((length + 4.0f) / kBucketWidth)) + 1;
-        lane->buckets.resize(count);
+        lane->buckets.assign(count, kNone);
         lane->lastBucket = static_cast<float>(count - 1);
         return lane;
     };
@@ -315,22 +309,33 @@ void AvatarLanes::Enter(uint32_t slot, Building* from, Building* to) {
     w.y = w.height;
     const uint32_t b = lane.BucketAt(lane.Along(w.x, w.z));
     w.bucket = b;
-    bucketIndex_[slot] = static_cast<uint32_t>(lane.buckets[b].size());
-    lane.buckets[b].push_back(slot);
+    Link(lane, slot, b);
     ++live_;
+}
+
+void AvatarLanes::Link(Lane& lane, uint32_t slot, uint32_t b) {
+    const uint32_t head = lane.buckets[b];
+    bucketNext_[slot] = head;
+    bucketPrev_[slot] = kNone;
+    if (head != kNone) bucketPrev_[head] = slot;
+    lane.buckets[b] = slot;
+}
+
+void AvatarLanes::Unlink(Lane& lane, uint32_t slot, uint32_t b) {
+    const uint32_t next = bucketNext_[slot], prev = bucketPrev_[slot];
+    if (prev != kNone)
+        bucketNext_[prev] = next;
+    else
+        lane.buckets[b] = next;
+    if (next != kNone) bucketPrev_[next] = prev;
+    bucketNext_[slot] = bucketPrev_[slot] = kNone;
 }
 
 void AvatarLanes::MoveBucket(uint32_t slot, Walker& w, uint32_t b) {
     Lane& lane = *w.lane;
-    auto& from = lane.buckets[w.bucket];
-    const uint32_t i = bucketIndex_[slot];
-    const uint32_t moved = from.back();
-    from[i] = moved;
-    bucketIndex_[moved] = i;
-    from.pop_back();
+    Unlink(lane, slot, w.bucket);
     w.bucket = b;
-    bucketIndex_[slot] = static_cast<uint32_t>(lane.buckets[b].size());
-    lane.buckets[b].push_back(slot);
+    Link(lane, slot, b);
 }
 
 void AvatarLanes::Record(uint32_t slot, const Vector3& pos) {
@@ -354,15 +359,10 @@ void AvatarLanes::Leave(uint32_t slot) {
     laneIndex_[last] = i;
     lane->units.pop_back();
     --lane->teamCount[TeamIndex(w.team)];
-    auto& bucket = lane->buckets[w.bucket];
-    const uint32_t bi = bucketIndex_[slot];
-    const uint32_t moved = bucket.back();
-    bucket[bi] = moved;
-    bucketIndex_[moved] = bi;
-    bucket.pop_back();
+    Unlink(*lane, slot, w.bucket);
     w.lane = nullptr;
     w.bucket = kNone;
-    laneIndex_[slot] = bucketIndex_[slot] = kNone;
+    laneIndex_[slot] = kNone;
     --live_;
 }
 
@@ -388,7 +388,7 @@ Avatar* AvatarLanes::FindOpponent(const Lane* lane, BuildingTeam team, const Vec
     uint32_t best = kNone, bestSlot = kNone;
     const Walker* walk = walk_.data();
     for (uint32_t b = lo; b <= hi; ++b)
-        for (uint32_t other : lane->buckets[b]) {
+        for (uint32_t other = lane->buckets[b]; other != kNone; other = bucketNext_[other]) {
             const Walker& o = walk[other];
             if (o.team == team) continue;
             const float dx = o.x - p.x, dy = o.y - p.y, dz = o.z - p.z;
@@ -565,7 +565,6 @@ void Avatar::SetCollectsCoins(bool on) {
     } else if (auto* c = g->GetComponent<SphereCollider>()) {
         c->SetEnabled(true);
     }
-    if (auto* who = g->GetComponent<AvatarCollider>()) who->generation = _generation;
 }
 
 void Avatar::SetAlive(bool v) {
@@ -636,11 +635,6 @@ void Avatar::SetVisual(BuildingTeam visualTeam, const AvatarCustomizaion&) {
     _visualTeam = visualTeam;
     if (const MaterialsManager* mm = MaterialsManager::Instance())
         _material = mm->GetBuildingFit(visualTeam).lightMat;
-}
-
-void Avatar::FaceYaw(float yaw) {
-    _turnTween.Kill();
-    _yaw = yaw;
 }
 
 void Avatar::TurnTo(float yaw, float duration, float delay) {

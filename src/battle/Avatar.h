@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/DueQueue.h"
 #include "platform/Engine.h"
 #include "platform/Figures.h"
 #include "platform/Math.h"
@@ -75,7 +76,9 @@ public:
         float originX = 0, originZ = 0, axisX = 1, axisZ = 0;
         float start = 0;  // distance of the first bucket's lower edge
         float lastBucket = 0;
-        std::vector<std::vector<uint32_t>> buckets;
+        // The first unit of each bucket (kNone: empty); a bucket's units are linked through the batch's
+        // per-slot links, so moving between buckets never allocates.
+        std::vector<uint32_t> buckets;
         float Along(float x, float z) const { return (x - originX) * axisX + (z - originZ) * axisZ; }
         // The bucket of a distance along the axis (written so that a NaN lands in the first one).
         uint32_t BucketAt(float along) const {
@@ -159,13 +162,6 @@ private:
     struct Pending {
         uint32_t slot;
         uint32_t generation;
-        double due;
-        uint64_t seq;  // the order despawns were asked for
-    };
-    struct LaterDue {
-        bool operator()(const Pending& a, const Pending& b) const {
-            return a.due != b.due ? a.due > b.due : a.seq > b.seq;
-        }
     };
 
     static bool Shown(const Avatar& a);
@@ -191,6 +187,8 @@ private:
     Lane& At(Building* from, Building* to);
     void Refresh(Lane& lane);
     void MoveBucket(uint32_t slot, Walker& w, uint32_t to);
+    void Link(Lane& lane, uint32_t slot, uint32_t bucket);
+    void Unlink(Lane& lane, uint32_t slot, uint32_t bucket);
     // One frame of the unit in a slot: the walk on the batch's arrays, or the unit's own step.
     void Walk(uint32_t slot, float dt);
     // The unit of a team other than `team` on `lane` within duel reach of p that a scan of the lane in
@@ -214,13 +212,13 @@ private:
     std::vector<Walker> walk_;
     std::vector<uint64_t> order_;
     std::vector<uint32_t> laneIndex_;
-    std::vector<uint32_t> bucketIndex_;
-    std::vector<uint64_t> runnable_;  // a bit per slot: the unit takes a step this frame
-    std::vector<uint32_t> unstarted_;  // slots made since the last frame began
-    std::vector<uint32_t> idle_;       // the pool: spawns take from the back
-    std::vector<Pending> pending_;     // delayed despawns: a heap (LaterDue)
+    std::vector<uint32_t> bucketNext_;  // the next unit of its bucket, kNone at the end
+    std::vector<uint32_t> bucketPrev_;  // the one before, kNone for the bucket's first
+    std::vector<uint64_t> runnable_;    // a bit per slot: the unit takes a step this frame
+    std::vector<uint32_t> unstarted_;   // slots made since the last frame began
+    std::vector<uint32_t> idle_;        // the pool: spawns take from the back
+    DueQueue<Pending> pending_;         // delayed despawns
     std::vector<Pending> due_;
-    uint64_t nextSeq_ = 0;
 
     size_t cursor_ = 0;   // next slot of this frame's update
     uint64_t epoch_ = 1;  // bumped whenever game code ran that may have changed buildings
@@ -334,7 +332,6 @@ private:
     void SetFlying(bool v);
     void SetHeight(float y);
     void FlyOut(Piece weapon);
-    void FaceYaw(float yaw);
     void TurnTo(float yaw, float duration, float delay = 0);
     void KillTweens();
     void SyncCollider();
@@ -365,11 +362,10 @@ private:
     bool _idle = false;
 };
 
-// The component on a unit's coin collider object: which unit it follows.
+// The component on a unit's coin collider object: which unit it follows (for as long as the scene lasts).
 class AvatarCollider : public Component {
 public:
     Avatar* unit = nullptr;
-    uint32_t generation = 0;  // the unit's use it was last given to
 };
 
 }  // namespace lf

@@ -212,23 +212,24 @@ const Prefab& LineTemplate() {
     return line;
 }
 
+namespace {
+void BuildWeapon(GameObject& go, Avatar::Piece piece, Vector3 spinFrom, Vector3 spinTo) {
+    go.SetLayer(kLayerUnit);
+    const AvatarPiece& p = Avatar::PieceOf(piece);
+    Mesh(go, p.mesh, p.bounds);
+    auto* w = go.AddComponent<WieldingObject>();
+    w->rot1 = spinFrom;
+    w->rot2 = spinTo;
+}
+}  // namespace
+
 const Prefab& WeaponTemplate(bool sword) {
     // A weapon a unit lost: the piece it held, as an object of its own for its flight to the ground.
     static const Prefab swordPrefab{"avatar_sword", [](GameObject& go) {
-                                        go.SetLayer(kLayerUnit);
-                                        const AvatarPiece& p = Avatar::PieceOf(Avatar::kSword);
-                                        Mesh(go, p.mesh, p.bounds);
-                                        auto* w = go.AddComponent<WieldingObject>();
-                                        w->rot1 = {-180, -180, -180};
-                                        w->rot2 = {180, 180, 180};
+                                        BuildWeapon(go, Avatar::kSword, {-180, -180, -180}, {180, 180, 180});
                                     }};
     static const Prefab shieldPrefab{"avatar_shield", [](GameObject& go) {
-                                         go.SetLayer(kLayerUnit);
-                                         const AvatarPiece& p = Avatar::PieceOf(Avatar::kShield);
-                                         Mesh(go, p.mesh, p.bounds);
-                                         auto* w = go.AddComponent<WieldingObject>();
-                                         w->rot1 = {-90, -180, -90};
-                                         w->rot2 = {90, 180, 90};
+                                         BuildWeapon(go, Avatar::kShield, {-90, -180, -90}, {90, 180, 90});
                                      }};
     return sword ? swordPrefab : shieldPrefab;
 }

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "battle/Avatar.h"
-#include "battle/BattlePrefabs.h"
 #include "battle/BattleClock.h"
+#include "battle/BattlePrefabs.h"
 #include "battle/BuildingAttachment.h"
 #include "battle/BuildingConnectionLine.h"
 #include "battle/BuildingMid.h"
@@ -16,8 +16,8 @@
 #include "battle/LevelManager.h"
 #include "battle/LineHelper.h"
 #include "battle/MaterialsManager.h"
-#include "battle/TeamPalette.h"
 #include "battle/SetMaterialColor.h"
+#include "battle/TeamPalette.h"
 #include "platform/Colliders.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"

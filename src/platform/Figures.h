@@ -23,13 +23,13 @@ struct FigurePiece {
     Vector3 origin{0};
     Bounds bounds{};  // the box the mesh fills, around the origin
     bool castShadows = true;
-    bool flaps = false;  // wings: they flap on their own while flying
+    bool flaps = false;        // wings: they flap on their own while flying
     bool usesMaterial = true;  // false: drawn with its own look (the menu shadow), not the figure's
 };
 
 struct Figure {
     Vector3 position{0};
-    float yaw = 0;  // degrees about the vertical axis; 0 faces +z
+    float yaw = 0;                       // degrees about the vertical axis; 0 faces +z
     const Material* material = nullptr;  // the pieces' material (null: white)
     const std::vector<FigurePiece>* pieces = nullptr;
     uint32_t pieceMask = 0;  // bit i: pieces[i] is shown

@@ -18,7 +18,7 @@ void ObjectPool::Unlink(PooledObject* item) {
 }
 
 ObjectPool::ObjectPool() {
-    pending_.reserve(256);
+    pending_.Reserve(256);
     due_.reserve(256);
     scratch_.reserve(32);
     current_ = this;
@@ -157,9 +157,7 @@ void ObjectPool::Despawn(GameObject* go, float delay) {
     if (item->inPool_) return;  // already back
     auto& pool = Get();
     if (delay > 0) {
-        pool.pending_.push_back(
-            {Ref<PooledObject>(item), item->generation_, Time::time() + delay, pool.nextSeq_++});
-        std::push_heap(pool.pending_.begin(), pool.pending_.end(), LaterDue{});
+        pool.pending_.Push({Ref<PooledObject>(item), item->generation_}, Time::time() + delay);
         return;
     }
     pool.DespawnNow(item);
@@ -222,16 +220,10 @@ size_t ObjectPool::IdleCount(const std::string& prefabName) const {
 
 void ObjectPool::Step() {
     if (pending_.empty()) return;
-    const double now = Time::time() + 1e-9;
     // Everything due is taken off the queue first: despawns that handlers ask for wait for a later
     // frame. The due ones go in the order they were asked for.
-    while (!pending_.empty() && pending_.front().due <= now) {
-        std::pop_heap(pending_.begin(), pending_.end(), LaterDue{});
-        due_.push_back(std::move(pending_.back()));
-        pending_.pop_back();
-    }
+    pending_.TakeDue(Time::time() + 1e-9, due_);
     if (due_.empty()) return;
-    std::sort(due_.begin(), due_.end(), [](const Pending& a, const Pending& b) { return a.seq < b.seq; });
     // By index: a handler may despawn with a delay (into pending_), never into due_.
     for (size_t i = 0; i < due_.size(); ++i) {
         PooledObject* item = due_[i].item.Get();
@@ -245,8 +237,7 @@ void ObjectPool::Forget() {
     // The scene that was left took its pooled objects with it.
     for (auto& [name, bucket] : buckets_)
         std::erase_if(bucket.idle, [](const Ref<PooledObject>& r) { return !r; });
-    std::erase_if(pending_, [](const Pending& p) { return !p.item; });
-    std::make_heap(pending_.begin(), pending_.end(), LaterDue{});
+    pending_.EraseIf([](const Pending& p) { return !p.item; });
 }
 
 }  // namespace lf

@@ -25,6 +25,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/DueQueue.h"
 #include "platform/GameObject.h"
 #include "platform/Prefab.h"
 
@@ -106,14 +107,6 @@ private:
     struct Pending {
         Ref<PooledObject> item;
         uint32_t generation;
-        double due;
-        uint64_t seq;  // the order despawns were asked for
-    };
-    // Heap order: the earliest due on top, ties in the order asked.
-    struct LaterDue {
-        bool operator()(const Pending& a, const Pending& b) const {
-            return a.due != b.due ? a.due > b.due : a.seq > b.seq;
-        }
     };
 
     Bucket& BucketFor(const Prefab& prefab);
@@ -129,9 +122,8 @@ private:
     static void Unlink(PooledObject* item);
 
     std::unordered_map<std::string, Bucket> buckets_;
-    std::vector<Pending> pending_;  // a heap (LaterDue)
-    std::vector<Pending> due_;      // this frame's due despawns
-    uint64_t nextSeq_ = 0;
+    DueQueue<Pending> pending_;
+    std::vector<Pending> due_;  // this frame's due despawns
     std::vector<IPoolable*> scratch_;
     Ref<GameObject> root_;
     int hookId_ = 0;

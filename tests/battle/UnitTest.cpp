@@ -395,6 +395,9 @@ TEST_F(UnitTest, PlayStartBuildsTheUnitsTheLevelNeeds) {
     Play();
     const size_t prewarmed = AvatarLanes::Get().SlotCount();
     EXPECT_EQ(prewarmed, static_cast<size_t>(level()->PrewarmUnitCount()));
+    // Nobody here is armed: no weapon is made ahead for a flight that cannot happen.
+    EXPECT_EQ(level()->PrewarmWeaponCount(), 0);
+    EXPECT_EQ(ObjectPool::Get().BuiltCount(BattlePrefabs::WeaponTemplate(true).name), 0u);
     EXPECT_EQ(prewarmed, 4u * LevelManager::kPrewarmLinksPerBuilding * LevelManager::kPrewarmUnitsPerLink);
     for (auto [from, to] : {std::pair{a, b}, {b, a}, {c, d}, {d, c}, {a, c}, {c, a}})
         from->AttemptConnectTo(to);
@@ -449,8 +452,9 @@ TEST_F(UnitTest, WeaponsFlyOffWhenLost) {
     ASSERT_EQ(flying.size(), 1u);
     WieldingObject* lost = flying[0];
     EXPECT_TRUE(lost->IsFlyingOut());
-    EXPECT_NEAR(glm::distance(lost->transform().position(), u->position() + u->rotation() * Avatar::kSwordOffset), 0,
-                1e-4f);
+    EXPECT_NEAR(
+        glm::distance(lost->transform().position(), u->position() + u->rotation() * Avatar::kSwordOffset), 0,
+        1e-4f);
     Step(30);
     EXPECT_GT(lost->transform().position().y, Avatar::kSwordOffset.y);  // jumping
     Run(3.5f);

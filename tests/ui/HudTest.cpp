@@ -76,7 +76,9 @@ TEST_F(HudTest, BarTargetsForScoreTables) {
         EXPECT_EQ(hud->animateGreen, c.animateGreen);
         // After a second of frames every fill has reached its target; a jumping fill is there at once.
         Tick();
-        if (!c.animateRed) EXPECT_FLOAT_EQ(hud->FillAmount(BuildingTeam::RED), c.red);
+        if (!c.animateRed) {
+            EXPECT_FLOAT_EQ(hud->FillAmount(BuildingTeam::RED), c.red);
+        }
         EXPECT_FLOAT_EQ(hud->FillAmount(BuildingTeam::YELLOW), c.yellow);
         Run(1);
         for (auto [team, target] :
