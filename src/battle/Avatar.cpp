@@ -389,11 +389,15 @@ Avatar* AvatarLanes::FindOpponent(const Lane* lane, BuildingTeam team, const Vec
     const Walker* walk = walk_.data();
     for (uint32_t b = lo; b <= hi; ++b)
         for (uint32_t other = lane->buckets[b]; other != kNone; other = bucketNext_[other]) {
+            // Only one that entered before the best so far can beat it: in a crowd most are passed
+            // over on their entry number alone.
+            const uint32_t entry = laneIndex_[other];
+            if (entry >= best) continue;
             const Walker& o = walk[other];
             if (o.team == team) continue;
             const float dx = o.x - p.x, dy = o.y - p.y, dz = o.z - p.z;
             if (dx * dx + dy * dy + dz * dz > reach2) continue;
-            if (laneIndex_[other] < best) best = laneIndex_[other], bestSlot = other;
+            best = entry, bestSlot = other;
         }
     return bestSlot == kNone ? nullptr : units_[bestSlot];
 }
