@@ -49,39 +49,9 @@
 #include "platform/Time.h"
 #include "services/Tuning.h"
 #include "services/tuning/MultiplyArmyConfig.h"
+#include "support/Allocations.h"
 
 #include "ai/AutoplayPlayer.h"
-
-// ---- heap allocation counter ------------------------------------------------------------------------------
-// The replaced operators are malloc and free underneath; g++ cannot see that the new and delete it
-// inlines belong together and warns about every pair.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-}
-
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace lf {
 namespace {
@@ -191,9 +161,9 @@ void BM_FrameWith10kUnits(benchmark::State& state) {
     uint64_t allocs = 0;
     for (auto _ : state) {
         // Only the frame's own: the benchmark library allocates now and then in its loop too.
-        const uint64_t before = g_allocations.load();
+        const uint64_t before = lf::bench::Allocations();
         Engine::Get().Tick(kDt);
-        allocs += g_allocations.load() - before;
+        allocs += lf::bench::Allocations() - before;
         ++frames;
     }
     state.counters["alive_at_start"] = alive;
@@ -282,9 +252,9 @@ void BM_SteadyCrowd(benchmark::State& state) {
     CALLGRIND_START_INSTRUMENTATION;
     uint64_t allocs = 0;
     for (auto _ : state) {
-        const uint64_t before = g_allocations.load();
+        const uint64_t before = lf::bench::Allocations();
         Engine::Get().Tick(kDt);
-        allocs += g_allocations.load() - before;
+        allocs += lf::bench::Allocations() - before;
         ++frames;
     }
     CALLGRIND_STOP_INSTRUMENTATION;

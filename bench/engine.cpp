@@ -18,43 +18,7 @@
 #include "platform/Random.h"
 #include "platform/Time.h"
 #include "platform/Tween.h"
-
-namespace {
-std::atomic<uint64_t> g_news{0};
-}
-
-// Counting replacements of the global allocation functions (the other forms forward to these).
-// g++ cannot see that these deletes pair with the news below and warns about free() on new'd memory.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    g_news.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    return ::operator new(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    g_news.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept {
-    return ::operator new(n, t);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
+#include "support/Allocations.h"
 
 namespace {
 
@@ -65,9 +29,9 @@ constexpr double kFrame = 1.0 / 60;
 // Runs the measured loop and reports the allocations made inside it per iteration.
 template <class F>
 void Measure(benchmark::State& state, F&& body) {
-    const uint64_t before = g_news.load();
+    const uint64_t before = lf::bench::Allocations();
     for (auto _ : state) body();
-    const uint64_t news = g_news.load() - before;
+    const uint64_t news = lf::bench::Allocations() - before;
     state.counters["allocs"] =
         benchmark::Counter(static_cast<double>(news), benchmark::Counter::kAvgIterations);
 }

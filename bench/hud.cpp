@@ -26,37 +26,9 @@
 #include "platform/Tamber.h"
 #include "progression/GameManager.h"
 #include "services/Tuning.h"
+#include "support/Allocations.h"
 #include "ui/GameUi.h"
 #include "ui/HudUi.h"
-
-// ---- heap allocation counter ------------------------------------------------------------------------------
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-}
-
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace lf {
 namespace {
@@ -117,12 +89,12 @@ void BM_BattleFrame(benchmark::State& state) {
     LevelManager* lm = StartLevel(hud);
     const HudUi* shown = hud ? GameUi::Instance()->GetOrCreate<HudUi>() : nullptr;
     uint64_t frames = 0;
-    const uint64_t before = g_allocations.load();
+    const uint64_t before = lf::bench::Allocations();
     for (auto _ : state) {
         Engine::Get().Tick(kDt);
         ++frames;
     }
-    const uint64_t allocs = g_allocations.load() - before;
+    const uint64_t allocs = lf::bench::Allocations() - before;
     state.counters["hud_shown"] = shown && shown->isShown();
     state.counters["level_running"] = !lm->GameFinished();
     state.counters["alive_units"] = AliveUnits();

@@ -22,42 +22,7 @@
 #include "platform/GameObject.h"
 #include "platform/Presentation.h"
 #include "render/common/DrawList.h"
-
-namespace {
-std::atomic<uint64_t> g_news{0};
-}
-
-// Counting replacements of the global allocation functions (the other forms forward to these).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    g_news.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    return ::operator new(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    g_news.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept {
-    return ::operator new(n, t);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
+#include "support/Allocations.h"
 
 namespace {
 
@@ -123,7 +88,7 @@ void Measure(benchmark::State& state, int units) {
     builder.Build(nullptr, opt);  // the buffers grow on the first frame
     size_t instances = 0;
     int crowd = 0;
-    const uint64_t before = g_news.load();
+    const uint64_t before = lf::bench::Allocations();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         opt.time += 1.0 / 60;
@@ -132,8 +97,8 @@ void Measure(benchmark::State& state, int units) {
         crowd = list.stats.crowdUnits;
         benchmark::DoNotOptimize(list.batches.data());
     }
-    state.counters["allocs"] =
-        benchmark::Counter(static_cast<double>(g_news.load() - before), benchmark::Counter::kAvgIterations);
+    state.counters["allocs"] = benchmark::Counter(static_cast<double>(lf::bench::Allocations() - before),
+                                                  benchmark::Counter::kAvgIterations);
     const double ns =
         std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
     state.counters["ns_per_unit"] =

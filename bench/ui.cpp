@@ -27,42 +27,7 @@
 #include "platform/ui/UiLabel.h"
 #include "platform/ui/UiLinearLayout.h"
 #include "render/common/UiDrawList.h"
-
-namespace {
-std::atomic<uint64_t> g_news{0};
-}
-
-// Counting replacements of the global allocation functions (the other forms forward to these).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    g_news.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    return ::operator new(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    g_news.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept {
-    return ::operator new(n, t);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
+#include "support/Allocations.h"
 
 namespace {
 
@@ -141,7 +106,7 @@ void Run(benchmark::State& state, int mode) {
     std::vector<std::string> numbers;
     for (int i = 0; i < 100; ++i) numbers.push_back("<sprite=0>" + std::to_string(1000000 + i * 7));
     size_t n = 0;
-    uint64_t before = g_news.load();
+    uint64_t before = lf::bench::Allocations();
     for (auto _ : state) {
         const std::string& text = numbers[n++ % numbers.size()];
         if (mode == 1) s.values[0]->SetText(text);
@@ -151,7 +116,7 @@ void Run(benchmark::State& state, int mode) {
         const UiDrawList& list = builder.Build(w, h);
         benchmark::DoNotOptimize(list.vertices.data());
     }
-    Report(state, builder.list(), g_news.load() - before);
+    Report(state, builder.list(), lf::bench::Allocations() - before);
     Engine::Reset();
 }
 

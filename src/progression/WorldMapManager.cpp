@@ -1103,7 +1103,6 @@ void WorldMapManager::OnUnlockNextSection() {
     stars.Save();
     s_WorldMapStep = WorldMapStep::UNLOCK;
     gm->ClearLevelSelection();
-    Ref<WorldMapManager> self = this;
     BlackFade(true, 0.5f, [] {
         if (GameManager* g = GameManager::Instance()) g->OnContinueButtonPressed();
     });
