@@ -50,43 +50,17 @@
 #include "services/Tuning.h"
 #include "services/tuning/MultiplyArmyConfig.h"
 #include "support/Allocations.h"
+#include "support/BenchWorld.h"
 
 #include "ai/AutoplayPlayer.h"
 
 namespace lf {
 namespace {
 
-constexpr double kDt = 1.0 / 60.0;
-
-std::string ReadBenchFile(const std::string& name) {
-    std::ifstream in(std::string(LF_BENCH_DATA) + "/" + name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void FreshWorld() {
-    Engine::Reset();
-    RemoteConfigLoader::Reset();
-    BattleClock::Reset();
-    PreferenceStore::OpenInMemory();
-    Random::InitState(1);
-    Camera::SetScreenSize({1080, 1920});
-    Log::SetStderrLevel(LogLevel::Error);
-}
-
-// Builds the level scene on a document and starts play as the game flow does.
-LevelScene StartLevel(const std::string& text) {
-    LevelRequest request;
-    request.levelData = text;
-    request.levelName = "bench";
-    LevelScene scene = BuildLevelScene(request);
-    scene.levelManager->requireGameManager = false;
-    Engine::Get().Tick(kDt);
-    Engine::Get().Tick(kDt);
-    scene.levelManager->OnPlayPressed(false);
-    return scene;
-}
+using bench::FreshWorld;
+using bench::kDt;
+using bench::ReadBenchFile;
+using bench::StartLevel;
 
 int AliveUnits() {
     int n = 0;

@@ -27,32 +27,16 @@
 #include "progression/GameManager.h"
 #include "services/Tuning.h"
 #include "support/Allocations.h"
+#include "support/BenchWorld.h"
 #include "ui/GameUi.h"
 #include "ui/HudUi.h"
 
 namespace lf {
 namespace {
 
-constexpr double kDt = 1.0 / 60.0;
-
-std::string ReadBenchFile(const std::string& name) {
-    std::ifstream in(std::string(LF_BENCH_DATA) + "/" + name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void FreshWorld() {
-    Engine::Reset();
-    RemoteConfigLoader::Reset();
-    BattleClock::Reset();
-    GameManager::ResetShared();
-    Tamber::Reset();
-    PreferenceStore::OpenInMemory();
-    Random::InitState(1);
-    Camera::SetScreenSize({1080, 1920});
-    Log::SetStderrLevel(LogLevel::Error);
-}
+using bench::FreshWorld;
+using bench::kDt;
+using bench::ReadBenchFile;
 
 // The ordinary level under way, with or without the HUD over it (shown and fed as when the game flow
 // starts a level).
@@ -65,12 +49,8 @@ LevelManager* StartLevel(bool hud) {
     request.levelData = ReadBenchFile("ordinary_level.json");
     request.levelName = "bench";
     request.context.levelNumber = 7;
-    LevelScene scene = BuildLevelScene(request);
+    LevelScene scene = bench::StartLevel(request);
     LevelManager* lm = scene.levelManager.Get();
-    lm->requireGameManager = false;
-    Engine::Get().Tick(kDt);
-    Engine::Get().Tick(kDt);
-    lm->OnPlayPressed(false);
     GameManager::EventOnPlayStarted.Invoke(lm);
     GameObject::Create("Autoplay")->AddComponent<AutoplayPlayer>();
     // Steady state: the level well under way, pools and lists at their working size.

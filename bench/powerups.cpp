@@ -31,31 +31,15 @@
 #include "services/Tuning.h"
 #include "services/tuning/EnvironmentHazardConfig.h"
 #include "services/tuning/PowerUpsConfig.h"
+#include "support/BenchWorld.h"
 
 namespace lf {
 namespace {
 
-constexpr double kDt = 1.0 / 60.0;
+using bench::FreshWorld;
+using bench::kDt;
+using bench::ReadBenchFile;
 constexpr int kFrames = 180 * 60;
-
-std::string ReadBenchFile(const std::string& name) {
-    std::ifstream in(std::string(LF_BENCH_DATA) + "/" + name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void FreshWorld() {
-    Engine::Reset();
-    RemoteConfigLoader::Reset();
-    BattleClock::Reset();
-    PreferenceStore::OpenInMemory();
-    PowerUpData::ResetRegistry();
-    NotificationManager::Reset();
-    Random::InitState(1);
-    Camera::SetScreenSize({1080, 1920});
-    Log::SetStderrLevel(LogLevel::Error);
-}
 
 LevelScene StartLevel(const std::string& text, int levelNumber) {
     LevelRequest request;
@@ -63,12 +47,7 @@ LevelScene StartLevel(const std::string& text, int levelNumber) {
     request.levelName = "bench";
     request.context.levelNumber = levelNumber;
     request.context.levelProgress = levelNumber;
-    LevelScene scene = BuildLevelScene(request);
-    scene.levelManager->requireGameManager = false;
-    Engine::Get().Tick(kDt);
-    Engine::Get().Tick(kDt);
-    scene.levelManager->OnPlayPressed(false);
-    return scene;
+    return bench::StartLevel(request);
 }
 
 // Steps up to kFrames frames (calling before() ahead of each) and times those played before the end.
