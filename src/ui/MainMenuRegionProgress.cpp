@@ -27,24 +27,6 @@ RegionsManager* Regions() {
     return gm ? gm->Regions() : nullptr;
 }
 
-Color RegionTint(RegionsManager::VisualRegion region) {
-    switch (region) {
-        case RegionsManager::VisualRegion::FOREST:
-            return Hex(0x3DBE4C);
-        case RegionsManager::VisualRegion::BEACH:
-            return Hex(0x2F8CEB);
-        case RegionsManager::VisualRegion::ICE:
-            return Hex(0x6CC3FF);
-        case RegionsManager::VisualRegion::LAVA:
-            return Hex(0xEC4A3E);
-        case RegionsManager::VisualRegion::DESERT:
-            return Hex(0xE58E00);
-        case RegionsManager::VisualRegion::COUNT:
-            break;
-    }
-    return kWhite;
-}
-
 float Fraction(double v) {
     return static_cast<float>(v - std::floor(v));
 }

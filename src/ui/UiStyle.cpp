@@ -10,8 +10,27 @@
 namespace lf::UiStyle {
 
 Color Hex(unsigned rgb, float alpha) {
-    return Color(static_cast<float>((rgb >> 16) & 0xFF) / 255.0f, static_cast<float>((rgb >> 8) & 0xFF) / 255.0f,
-                 static_cast<float>(rgb & 0xFF) / 255.0f, alpha);
+    return Color(static_cast<float>((rgb >> 16) & 0xFF) / 255.0f,
+                 static_cast<float>((rgb >> 8) & 0xFF) / 255.0f, static_cast<float>(rgb & 0xFF) / 255.0f,
+                 alpha);
+}
+
+Color RegionTint(RegionsManager::VisualRegion region) {
+    switch (region) {
+        case RegionsManager::VisualRegion::FOREST:
+            return Hex(0x3DBE4C);
+        case RegionsManager::VisualRegion::BEACH:
+            return Hex(0x2F8CEB);
+        case RegionsManager::VisualRegion::ICE:
+            return Hex(0x6CC3FF);
+        case RegionsManager::VisualRegion::LAVA:
+            return Hex(0xEC4A3E);
+        case RegionsManager::VisualRegion::DESERT:
+            return Hex(0xE58E00);
+        case RegionsManager::VisualRegion::COUNT:
+            break;
+    }
+    return kWhite;
 }
 
 Color TeamColor(BuildingTeam team) {

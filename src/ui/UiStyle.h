@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/Math.h"
+#include "progression/RegionsManager.h"
 #include "util/GameTypes.h"
 
 namespace lf {
@@ -41,6 +42,9 @@ inline const Color kGoldDeep = Hex(0xA85E00);
 inline const Color kLeaf = Hex(0x3DBE4C);
 inline const Color kCoral = Hex(0xEC4A3E);
 inline const Color kSky = Hex(0x2F8CEB);
+
+// The colour of a region of the world map (its progress bar, its badges).
+Color RegionTint(RegionsManager::VisualRegion region);
 
 // The light colour of a team's buildings (the share bar, chips and charts use it).
 Color TeamColor(BuildingTeam team);

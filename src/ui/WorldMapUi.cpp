@@ -37,23 +37,6 @@ void Click() {
 std::string NodeId(int level) {
     return "map.node." + std::to_string(level);
 }
-Color RegionTint(RegionsManager::VisualRegion region) {
-    switch (region) {
-        case RegionsManager::VisualRegion::FOREST:
-            return Hex(0x3DBE4C);
-        case RegionsManager::VisualRegion::BEACH:
-            return Hex(0x2F8CEB);
-        case RegionsManager::VisualRegion::ICE:
-            return Hex(0x6CC3FF);
-        case RegionsManager::VisualRegion::LAVA:
-            return Hex(0xEC4A3E);
-        case RegionsManager::VisualRegion::DESERT:
-            return Hex(0xE58E00);
-        case RegionsManager::VisualRegion::COUNT:
-            break;
-    }
-    return kWhite;
-}
 }  // namespace
 
 bool MapDragArea::OnScroll(const UiPointer&, Vector2 notches) {

@@ -201,8 +201,9 @@ TEST_F(HomeSim, TheUpgradeIsBoughtWithCoinsThenAVideo) {
     const Json* menu = Screen(r, "MainMenuUi");
     ASSERT_TRUE(menu);
     for (const Json& b : (*menu)["buttons"].Items())
-        if (b["id"].AsString() == "main.upgrade")
+        if (b["id"].AsString() == "main.upgrade") {
             EXPECT_EQ(b["text"].AsString(), "+2 fl 500") << "the next price";
+        }
 }
 
 }  // namespace

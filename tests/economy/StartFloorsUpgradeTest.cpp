@@ -50,9 +50,12 @@ TEST_F(StartFloorsUpgradeTest, CoinsAndVideosInTurnUpToMax) {
         ASSERT_TRUE(price);
         // The default list: 250 coins, a video, 500 coins, a video, ... doubling.
         EXPECT_EQ(U::IsVideoPrice(*price), level % 2 == 1);
-        if (level % 2 == 0) EXPECT_EQ(*price, 250 << (level / 2));
-        if (U::IsVideoPrice(*price))
+        if (level % 2 == 0) {
+            EXPECT_EQ(*price, 250 << (level / 2));
+        }
+        if (U::IsVideoPrice(*price)) {
             EXPECT_EQ(U::Purchase(false, *wallet_, config_), U::PurchaseResult::NotCompleted);
+        }
         EXPECT_EQ(U::SavedLevel(config_), level) << "an unfinished video changes nothing";
         EXPECT_EQ(U::Purchase(true, *wallet_, config_), U::PurchaseResult::Bought);
         if (!U::IsVideoPrice(*price)) coins -= *price;

@@ -132,7 +132,9 @@ TEST(CharConvTest, PortableWritingMatchesTheLibrary) {
         uint32_t fbits = static_cast<uint32_t>(rng());
         float g;
         std::memcpy(&g, &fbits, sizeof g);
-        if (std::isfinite(g)) ASSERT_EQ(charconv_detail::ShortestText(g), Library(g)) << g;
+        if (std::isfinite(g)) {
+            ASSERT_EQ(charconv_detail::ShortestText(g), Library(g)) << g;
+        }
     }
 }
 
