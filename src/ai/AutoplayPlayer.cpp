@@ -95,6 +95,33 @@ bool IsFront(Building* b) {
     return false;
 }
 
+// Whether s may open a link now: it has room for one and is not under an attack it must hold out
+// against (it was unlinked to grow, or gets help; linking it again would undo that move).
+bool MayOpenLink(Building* s) {
+    if (!s->CanConnectToMoreBuildings()) return false;
+    return s->IsGolden() || !(TimeToFall(s) < kThreatHorizon);
+}
+
+// What a new link s -> t is worth to `us` (0: nothing).
+float LinkScore(Building* s, Building* t, BuildingTeam us) {
+    if (s->IsGolden()) {
+        // The golden tower links only with our own buildings: it boosts the one it feeds.
+        return t->team == us ? 0.05f + (IsFront(t) ? 0.05f : 0.f) : 0.f;
+    }
+    if (t->team != us) {
+        const float score = AttackScore(s, t, us, false);
+        // Opening a second front halves the stream on the first: only worth it when clearly better.
+        for (const auto& c : s->connectedBuildings)
+            if (Building* cur = c.Get();
+                cur && cur->team != us && score < 2.f * AttackScore(s, cur, us, true))
+                return 0;
+        return score;
+    }
+    // A building away from the fighting feeds one at the front (full ones pass units on).
+    if (IsFront(t) && !IsFront(s) && !t->IsGolden()) return 0.02f / (1.f + Distance(s, t) / kUnitSpeed);
+    return 0;
+}
+
 }  // namespace
 
 void AutoplayPlayer::Start() {
@@ -169,28 +196,11 @@ bool AutoplayPlayer::TryAttack(const std::vector<Building*>& own) {
     Building* bestTo = nullptr;
     float bestScore = 0;
     for (Building* s : own) {
-        if (!s->CanConnectToMoreBuildings()) continue;
-        // A building under attack holds (it was unlinked to grow, or gets help); linking it again would
-        // undo that move on the next decision.
-        if (!s->IsGolden() && TimeToFall(s) < kThreatHorizon) continue;
+        if (!MayOpenLink(s)) continue;
         for (const auto& r : s->GetBuildingsInReach()) {
             Building* t = r.Get();
             if (!t || s->IsConnectedTo(t)) continue;
-            float score = 0;
-            if (s->IsGolden()) {
-                // The golden tower links only with our own buildings: it boosts the one it feeds.
-                if (t->team == team) score = 0.05f + (IsFront(t) ? 0.05f : 0.f);
-            } else if (t->team != team) {
-                score = AttackScore(s, t, team, false);
-                // Opening a second front halves the stream on the first: only worth it when clearly better.
-                for (const auto& c : s->connectedBuildings)
-                    if (Building* cur = c.Get();
-                        cur && cur->team != team && score < 2.f * AttackScore(s, cur, team, true))
-                        score = 0;
-            } else if (IsFront(t) && !IsFront(s) && !t->IsGolden()) {
-                // A building away from the fighting feeds one at the front (full ones pass units on).
-                score = 0.02f / (1.f + Distance(s, t) / kUnitSpeed);
-            }
+            const float score = LinkScore(s, t, team);
             if (score > bestScore) bestScore = score, bestFrom = s, bestTo = t;
         }
     }
@@ -267,24 +277,12 @@ std::vector<AutoplayMove> RankAutoplayMoves(BuildingTeam team) {
     // Attacks (and the golden tower's and the back rows' feeds), by their value.
     std::vector<std::pair<float, AutoplayMove>> attacks;
     for (Building* s : own) {
-        if (!s->CanConnectToMoreBuildings()) continue;
-        if (!s->IsGolden() && TimeToFall(s) < kThreatHorizon) continue;
+        if (!MayOpenLink(s)) continue;
         for (const auto& r : s->GetBuildingsInReach()) {
             Building* t = r.Get();
             if (!t || s->IsConnectedTo(t)) continue;
-            float score = 0;
-            if (s->IsGolden()) {
-                if (t->team == team) score = 0.05f + (IsFront(t) ? 0.05f : 0.f);
-            } else if (t->team != team) {
-                score = AttackScore(s, t, team, false);
-                for (const auto& c : s->connectedBuildings)
-                    if (Building* cur = c.Get();
-                        cur && cur->team != team && score < 2.f * AttackScore(s, cur, team, true))
-                        score = 0;
-            } else if (IsFront(t) && !IsFront(s) && !t->IsGolden()) {
-                score = 0.02f / (1.f + Distance(s, t) / kUnitSpeed);
-            }
-            if (score > 0) attacks.push_back({score, {Kind::LINK, s, t}});
+            if (const float score = LinkScore(s, t, team); score > 0)
+                attacks.push_back({score, {Kind::LINK, s, t}});
         }
     }
     std::stable_sort(attacks.begin(), attacks.end(),
