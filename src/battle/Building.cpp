@@ -873,7 +873,9 @@ Routine Building::SpawnAvatar() {
     const float scatter = count == 1 ? 0.0f : 1.0f;
     for (int i = 0; i < count; ++i) {
         Building* to = target.Get();
-        if (!to) co_return;
+        // A building that lost its team (neutralized by a hazard, a power-up or the boss) sends no more:
+        // a unit of no team would attack everyone it reached.
+        if (!to || team == BuildingTeam::NONE) co_return;
         Vector3 p = position();
         if (scatter != 0) {
             p.x += Random::Range(-scatter, scatter);

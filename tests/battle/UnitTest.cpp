@@ -75,6 +75,20 @@ TEST_F(UnitTest, MultiplierSendsScatteredUnitsPerTick) {
     EXPECT_GE(near, 3);
 }
 
+TEST_F(UnitTest, ANeutralizedBuildingSendsNoMoreOfItsRoutine) {
+    SetMultiplier(3);
+    Building* src = Add({0, 0, 0}, BuildingTeam::BLUE, 20);
+    Building* target = Add({0, 0, 40}, BuildingTeam::RED, 20);
+    Play();
+    ASSERT_TRUE(src->AttemptConnectTo(target));
+    src->StartRoutine(src->SpawnAvatar());  // the first of three leaves at once
+    ASSERT_EQ(src->avatarsSpawned, 1);
+    src->Neutralize();
+    Run(2.5f);  // the other two would have followed by now
+    EXPECT_EQ(src->avatarsSpawned, 1);
+    for (Avatar* a : AvatarLanes::Get().Shown()) EXPECT_EQ(a->team(), BuildingTeam::BLUE);
+}
+
 TEST_F(UnitTest, UnitsWalkAtFiveUnitsASecondAndArrive) {
     Building* src = Add({0, 0, 0}, BuildingTeam::BLUE, 20);
     Building* target = Add({10, 0, 0}, BuildingTeam::BLUE, 20);
