@@ -668,15 +668,22 @@ void WorldMapManager::StartGame() {
     _timers.push_back(After(*this, d * 0.5f, [self, previous] {
         WorldMapManager* m = self.Get();
         if (!m) return;
-        m->ChangeFov(m->m_Datas._DefaultFov, true);
-        m->CameraFocusNode(previous, false, true, Ease::InOutSine, [self] {
-            if (WorldMapManager* n = self.Get()) {
-                n->LogoFade.Invoke(false, 0.5f);
-                n->ContentFade.Invoke(true, 0.5f);
-                n->AfterEntry();
-            }
-        });
+        m->ZoomInAndEnter(previous);
     }));
+}
+
+// The end of an entry step: back to the normal view while the camera glides onto the node, then the
+// logo gives way to the map's content.
+void WorldMapManager::ZoomInAndEnter(int level) {
+    ChangeFov(m_Datas._DefaultFov, true);
+    Ref<WorldMapManager> self = this;
+    CameraFocusNode(level, false, true, Ease::InOutSine, [self] {
+        if (WorldMapManager* n = self.Get()) {
+            n->LogoFade.Invoke(false, 0.5f);
+            n->ContentFade.Invoke(true, 0.5f);
+            n->AfterEntry();
+        }
+    });
 }
 
 void WorldMapManager::StartGameStars() {
@@ -709,14 +716,7 @@ void WorldMapManager::StartGameStars() {
             }));
             return;
         }
-        m->ChangeFov(m->m_Datas._DefaultFov, true);
-        m->CameraFocusNode(current, false, true, Ease::InOutSine, [self] {
-            if (WorldMapManager* n = self.Get()) {
-                n->LogoFade.Invoke(false, 0.5f);
-                n->ContentFade.Invoke(true, 0.5f);
-                n->AfterEntry();
-            }
-        });
+        m->ZoomInAndEnter(current);
     }));
 }
 
@@ -901,14 +901,7 @@ void WorldMapManager::UnlockGame() {
     _timers.push_back(After(*this, d * 0.5f, [self, current] {
         WorldMapManager* m = self.Get();
         if (!m) return;
-        m->ChangeFov(m->m_Datas._DefaultFov, true);
-        m->CameraFocusNode(current, false, true, Ease::InOutSine, [self] {
-            if (WorldMapManager* n = self.Get()) {
-                n->LogoFade.Invoke(false, 0.5f);
-                n->ContentFade.Invoke(true, 0.5f);
-                n->AfterEntry();
-            }
-        });
+        m->ZoomInAndEnter(current);
     }));
 }
 

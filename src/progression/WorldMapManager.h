@@ -233,6 +233,7 @@ private:
     void PlaceAvatarOn(int level);
     void ShowMenuWithContentHidden(float fade);
     void AfterEntry();
+    void ZoomInAndEnter(int level);
     void LoadLevelOf(int level);
     void ComputeMapViewBounds();
     Routine IFollow();
