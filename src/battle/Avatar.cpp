@@ -94,6 +94,8 @@ AvatarLanes::AvatarLanes() : engine_(&Engine::Get()) {
             Lane& l = *it->second;
             if (l.units.empty() && !l.fromRef && !l.toRef && (!l.opposite || l.opposite->units.empty())) {
                 if (l.opposite) l.opposite->opposite = nullptr;
+                laneAt_[l.index] = nullptr;
+                freeLanes_.push_back(l.index);
                 it = lanes_.erase(it);
             } else {
                 ++it;
@@ -131,10 +133,8 @@ Avatar* AvatarLanes::Make() {
     // The slot's update order is taken now, where an Update of a new scene object would be listed.
     order_.push_back(engine_->TakeUpdateOrder());
     walk_.emplace_back();
+    facing_.emplace_back();
     if ((slot >> 6) >= runnable_.size()) runnable_.push_back(0);
-    laneIndex_.push_back(kNone);
-    bucketNext_.push_back(kNone);
-    bucketPrev_.push_back(kNone);
     return a;
 }
 
@@ -164,7 +164,7 @@ Avatar* AvatarLanes::Spawn(const Vector3& pos) {
     a->_idle = false;
     ++a->_generation;
     a->SetPosition(pos);
-    a->_yaw = 0;
+    lanes.facing_[a->_slot].yaw = 0;
     lanes.Show(a->_slot, true);
     return a;
 }
@@ -223,10 +223,8 @@ void AvatarLanes::Clear() {
     units_.clear();
     chunks_.clear();
     walk_.clear();
+    facing_.clear();
     order_.clear();
-    laneIndex_.clear();
-    bucketNext_.clear();
-    bucketPrev_.clear();
     runnable_.clear();
     unstarted_.clear();
     idle_.clear();
@@ -242,7 +240,7 @@ void AvatarLanes::ListFigures(std::vector<Figure>& out) const {
         if (!a->_shown) continue;
         Figure f;
         f.position = a->position();
-        f.yaw = a->_yaw;
+        f.yaw = facing_[a->_slot].yaw;
         f.material = a->_material.get();
         f.pieces = &pieces;
         uint32_t mask = (1u << Avatar::kBody) | (1u << Avatar::kHead);
@@ -262,7 +260,7 @@ AvatarLanes::Lane& AvatarLanes::At(Building* from, Building* to) {
     auto& slot = lanes_[Key{from->Id(), to->Id()}];
     if (slot) return *slot;
     // Both directions at once: each holds the other.
-    auto make = [](Building* a, Building* b) {
+    auto make = [this](Building* a, Building* b) {
         auto lane = std::make_unique<Lane>();
         lane->from = a;
         lane->to = b;
@@ -276,9 +274,18 @@ AvatarLanes::Lane& AvatarLanes::At(Building* from, Building* to) {
         if (length > 1e-6f) lane->axisX = dx / length, lane->axisZ = dz / length;
         // Units start scattered up to a unit and a half around the sender and stop before the target.
         lane->start = -2.0f;
-        const auto count = static_cast<size_t>(std::ceil((length + 4.0f) / kBucketWidth)) + 1;
+        const auto count =
+            std::min<size_t>(static_cast<size_t>(std::ceil((length + 4.0f) / kBucketWidth)) + 1, kNoBucket);
         lane->buckets.assign(count, kNone);
         lane->lastBucket = static_cast<float>(count - 1);
+        if (freeLanes_.empty()) {
+            lane->index = static_cast<uint32_t>(laneAt_.size());
+            laneAt_.push_back(lane.get());
+        } else {
+            lane->index = freeLanes_.back();
+            freeLanes_.pop_back();
+            laneAt_[lane->index] = lane.get();
+        }
         return lane;
     };
     slot = make(from, to);
@@ -301,38 +308,40 @@ void AvatarLanes::Enter(uint32_t slot, Building* from, Building* to) {
     Lane& lane = At(from, to);
     Walker& w = walk_[slot];
     const BuildingTeam team = units_[slot]->team_;
-    w.lane = &lane;
-    laneIndex_[slot] = static_cast<uint32_t>(lane.units.size());
+    w.lane = lane.index;
+    w.entry = static_cast<uint32_t>(lane.units.size());
     lane.units.push_back(slot);
     ++lane.teamCount[TeamIndex(team)];
-    w.team = team;
+    w.team = static_cast<uint8_t>(TeamIndex(team));
     w.y = w.height;
-    const uint32_t b = lane.BucketAt(lane.Along(w.x, w.z));
+    const uint16_t b = lane.BucketAt(lane.Along(w.x, w.z));
     w.bucket = b;
     Link(lane, slot, b);
     ++live_;
 }
 
-void AvatarLanes::Link(Lane& lane, uint32_t slot, uint32_t b) {
+void AvatarLanes::Link(Lane& lane, uint32_t slot, uint16_t b) {
     const uint32_t head = lane.buckets[b];
-    bucketNext_[slot] = head;
-    bucketPrev_[slot] = kNone;
-    if (head != kNone) bucketPrev_[head] = slot;
+    Walker& w = walk_[slot];
+    w.next = head;
+    w.prev = kNone;
+    if (head != kNone) walk_[head].prev = slot;
     lane.buckets[b] = slot;
 }
 
-void AvatarLanes::Unlink(Lane& lane, uint32_t slot, uint32_t b) {
-    const uint32_t next = bucketNext_[slot], prev = bucketPrev_[slot];
+void AvatarLanes::Unlink(Lane& lane, uint32_t slot, uint16_t b) {
+    Walker& w = walk_[slot];
+    const uint32_t next = w.next, prev = w.prev;
     if (prev != kNone)
-        bucketNext_[prev] = next;
+        walk_[prev].next = next;
     else
         lane.buckets[b] = next;
-    if (next != kNone) bucketPrev_[next] = prev;
-    bucketNext_[slot] = bucketPrev_[slot] = kNone;
+    if (next != kNone) walk_[next].prev = prev;
+    w.next = w.prev = kNone;
 }
 
-void AvatarLanes::MoveBucket(uint32_t slot, Walker& w, uint32_t b) {
-    Lane& lane = *w.lane;
+void AvatarLanes::MoveBucket(uint32_t slot, Walker& w, uint16_t b) {
+    Lane& lane = *laneAt_[w.lane];
     Unlink(lane, slot, w.bucket);
     w.bucket = b;
     Link(lane, slot, b);
@@ -341,28 +350,29 @@ void AvatarLanes::MoveBucket(uint32_t slot, Walker& w, uint32_t b) {
 void AvatarLanes::Record(uint32_t slot, const Vector3& pos) {
     Walker& w = walk_[slot];
     w.x = pos.x, w.height = pos.y, w.z = pos.z;
-    if (!w.lane) return;
+    Lane* lane = LaneOf(w);
+    if (!lane) return;
     w.y = pos.y;
-    const uint32_t b = w.lane->BucketAt(w.lane->Along(pos.x, pos.z));
+    const uint16_t b = lane->BucketAt(lane->Along(pos.x, pos.z));
     if (b != w.bucket) MoveBucket(slot, w, b);
 }
 
 void AvatarLanes::Leave(uint32_t slot) {
     Walker& w = walk_[slot];
-    Lane* lane = w.lane;
+    Lane* lane = LaneOf(w);
     if (!lane) return;
     // Swap-remove keeps leaving O(1); the entry order of the rest decides which of two opponents in
     // reach is met first.
-    const uint32_t i = laneIndex_[slot];
+    const uint32_t i = w.entry;
     const uint32_t last = lane->units.back();
     lane->units[i] = last;
-    laneIndex_[last] = i;
+    walk_[last].entry = i;
     lane->units.pop_back();
-    --lane->teamCount[TeamIndex(w.team)];
+    --lane->teamCount[w.team];
     Unlink(*lane, slot, w.bucket);
-    w.lane = nullptr;
-    w.bucket = kNone;
-    laneIndex_[slot] = kNone;
+    w.lane = kNone;
+    w.bucket = kNoBucket;
+    w.entry = kNone;
     --live_;
 }
 
@@ -387,14 +397,14 @@ Avatar* AvatarLanes::FindOpponent(const Lane* lane, BuildingTeam team, const Vec
     const uint32_t hi = lane->BucketAt(s + kReach + kWindowSlack);
     uint32_t best = kNone, bestSlot = kNone;
     const Walker* walk = walk_.data();
+    const auto ownTeam = static_cast<uint8_t>(TeamIndex(team));
     for (uint32_t b = lo; b <= hi; ++b)
-        for (uint32_t other = lane->buckets[b]; other != kNone; other = bucketNext_[other]) {
+        for (uint32_t other = lane->buckets[b]; other != kNone; other = walk[other].next) {
             // Only one that entered before the best so far can beat it: in a crowd most are passed
             // over on their entry number alone.
-            const uint32_t entry = laneIndex_[other];
-            if (entry >= best) continue;
             const Walker& o = walk[other];
-            if (o.team == team) continue;
+            const uint32_t entry = o.entry;
+            if (entry >= best || o.team == ownTeam) continue;
             const float dx = o.x - p.x, dy = o.y - p.y, dz = o.z - p.z;
             if (dx * dx + dy * dy + dz * dz > reach2) continue;
             best = entry, bestSlot = other;
@@ -449,7 +459,7 @@ uint64_t AvatarLanes::UpdateUntil(uint64_t limit) {
 void AvatarLanes::Walk(uint32_t k, float dt) {
     Walker& w = walk_[k];
     if ((w.flags & (kRuns | kLanding)) != kRuns) return;
-    Lane* lane = w.lane;
+    Lane* lane = LaneOf(w);
     if (lane && !(w.flags & kFlying)) {
         if (lane->epoch != epoch_) Refresh(*lane);
         if (lane->toAlive) {
@@ -470,11 +480,11 @@ void AvatarLanes::Walk(uint32_t k, float dt) {
                 d -= step;
             }
             w.x = pos.x, w.y = pos.y, w.z = pos.z;
-            const uint32_t b = lane->BucketAt(lane->Along(pos.x, pos.z));
+            const uint16_t b = lane->BucketAt(lane->Along(pos.x, pos.z));
             if (b != w.bucket) MoveBucket(k, w, b);
             if (w.flags & kCollider) units_[k]->SyncCollider();
             const Building* target = lane->to;
-            if (target->team != w.team && target->Immortal) {
+            if (target->team != w.Team() && target->Immortal) {
                 if (d < Avatar::kImmortalKillDistance) {
                     units_[k]->Kill();
                     ++epoch_;
@@ -489,7 +499,7 @@ void AvatarLanes::Walk(uint32_t k, float dt) {
             if (w.timer >= Avatar::kDuelInterval) {
                 w.timer = 0;
                 if (!lane->fromAlive) return;
-                if (Avatar* other = FindOpponent(lane->opposite, w.team, pos)) {
+                if (Avatar* other = FindOpponent(lane->opposite, w.Team(), pos)) {
                     units_[k]->Duel(other);
                     ++epoch_;
                 }
@@ -530,12 +540,16 @@ void Avatar::SetHeight(float y) {
     if (_collider) SyncCollider();
 }
 
+float Avatar::yaw() const {
+    return _lanes ? _lanes->facing_[_slot].yaw : 0.0f;
+}
+
 Quaternion Avatar::rotation() const {
-    return glm::angleAxis(_yaw / kDegrees, Vector3(0, 1, 0));
+    return glm::angleAxis(yaw() / kDegrees, Vector3(0, 1, 0));
 }
 
 Vector3 Avatar::forward() const {
-    const float r = _yaw / kDegrees;
+    const float r = yaw() / kDegrees;
     return {std::sin(r), 0, std::cos(r)};
 }
 
@@ -643,15 +657,19 @@ void Avatar::SetVisual(BuildingTeam visualTeam, const AvatarCustomizaion&) {
 
 void Avatar::TurnTo(float yaw, float duration, float delay) {
     _turnTween.Kill();
-    _turnFrom = _yaw;
+    if (!_lanes) return;
+    AvatarLanes::Facing& f = _lanes->facing_[_slot];
+    f.turnFrom = f.yaw;
     // The short way round, as a turn to a rotation goes.
-    float to = std::fmod(yaw - _yaw, 360.0f);
+    float to = std::fmod(yaw - f.yaw, 360.0f);
     if (to > 180) to -= 360;
     if (to < -180) to += 360;
-    _turnTo = _yaw + to;
-    Avatar* self = this;
-    _turnTween = TweenFacility::Float(0, 1, duration, [self](float e) {
-        self->_yaw = self->_turnFrom + (self->_turnTo - self->_turnFrom) * e;
+    f.turnTo = f.yaw + to;
+    AvatarLanes* lanes = _lanes;
+    const uint32_t slot = _slot;
+    _turnTween = TweenFacility::Float(0, 1, duration, [lanes, slot](float e) {
+        AvatarLanes::Facing& t = lanes->facing_[slot];
+        t.yaw = t.turnFrom + (t.turnTo - t.turnFrom) * e;
     });
     if (delay > 0) _turnTween.SetDelay(delay);
 }
@@ -662,8 +680,8 @@ void Avatar::MoveToBuilding(Building* b) {
         const Vector3 p = position();
         const Vector3 look = b->position();
         const float dx = look.x - p.x, dz = look.z - p.z;
-        if (dx * dx + dz * dz > 1e-8f) {
-            _yaw = std::atan2(dx, dz) * kDegrees;
+        if (dx * dx + dz * dz > 1e-8f && _lanes) {
+            _lanes->facing_[_slot].yaw = std::atan2(dx, dz) * kDegrees;
         }
     }
     EnterLane();
@@ -858,7 +876,7 @@ void Avatar::Die() {
     HasShield = HasSword = false;
     if (flying) Land(0);
     const float yaw = Random::Range(-75.0f, 75.0f);
-    TurnTo(_yaw + yaw, 0.2f);
+    TurnTo(this->yaw() + yaw, 0.2f);
     _animationSpeed = 1;
     _animation = FigureAnimation::Dead;
     _deadPose = static_cast<int>(Random::Value() + 0.5f) == 0 ? 0 : 1;

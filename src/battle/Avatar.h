@@ -60,6 +60,7 @@ struct AvatarPiece {
 class AvatarLanes : public UpdateBatch, public FigureSource {
 public:
     static constexpr uint32_t kNone = ~uint32_t(0);
+    static constexpr uint16_t kNoBucket = 0xFFFF;
     static constexpr float kBucketWidth = 2.0f;
 
     struct Lane {
@@ -68,6 +69,7 @@ public:
         Ref<Building> fromRef;
         Ref<Building> toRef;
         Lane* opposite = nullptr;  // the lane to -> from, made with this one
+        uint32_t index = kNone;    // its number in the batch (what a walker holds)
         // Slots of the units on this lane, in the order they entered (leaving swaps the last one in).
         std::vector<uint32_t> units;
         std::array<uint32_t, 5> teamCount{};  // units on the lane by team
@@ -76,14 +78,14 @@ public:
         float originX = 0, originZ = 0, axisX = 1, axisZ = 0;
         float start = 0;  // distance of the first bucket's lower edge
         float lastBucket = 0;
-        // The first unit of each bucket (kNone: empty); a bucket's units are linked through the batch's
-        // per-slot links, so moving between buckets never allocates.
+        // The first unit of each bucket (kNone: empty); a bucket's units are linked through their
+        // walkers, so moving between buckets never allocates. At most kNoBucket buckets.
         std::vector<uint32_t> buckets;
         float Along(float x, float z) const { return (x - originX) * axisX + (z - originZ) * axisZ; }
         // The bucket of a distance along the axis (written so that a NaN lands in the first one).
-        uint32_t BucketAt(float along) const {
+        uint16_t BucketAt(float along) const {
             const float b = (along - start) / kBucketWidth;
-            return static_cast<uint32_t>(b > 0 ? (b < lastBucket ? b : lastBucket) : 0);
+            return static_cast<uint16_t>(b > 0 ? (b < lastBucket ? b : lastBucket) : 0);
         }
         // Cached for one stretch of the batch (see epoch_): the target's position and whether both
         // buildings still exist. The target's transform is read straight when it has no parent.
@@ -148,20 +150,33 @@ private:
         kCollider = 32,  // its coin collider follows it
     };
 
-    // The hot state of one slot, read and written by every frame's walk: two slots share a cache line.
+    // The hot state of one slot, read and written by every frame's walk, and its place on its lane. What
+    // another unit's duel check reads of it (where it stands, its bucket's next unit, its entry number and
+    // team) comes first, so passing over a unit in a crowded bucket costs one memory read.
     struct Walker {
         float x = 0, y = 0, z = 0;  // x, z: where the unit stands; y: its height at its last move, as
                                     // duels see it
-        float height = 0;           // where it stands: its height now (tweens set it)
-        float timer = 0;            // the duel clock (collisionCheckTimer)
-        uint32_t bucket = kNone;    // its bucket on the lane
-        Lane* lane = nullptr;
+        uint32_t next = kNone;      // the next unit of its bucket, kNone at the end
+        uint32_t entry = kNone;     // its index in its lane's units (its entry order)
+        uint8_t team = 0;           // the team the unit entered its lane with (a BuildingTeam)
         uint8_t flags = 0;
-        BuildingTeam team = BuildingTeam::NONE;  // the team the unit entered its lane with
+        uint16_t bucket = kNoBucket;  // its bucket on the lane
+        float height = 0;             // where it stands: its height now (tweens set it)
+        float timer = 0;              // the duel clock (collisionCheckTimer)
+        uint32_t prev = kNone;        // the unit before it in its bucket, kNone for the bucket's first
+        uint32_t lane = kNone;        // its lane's number (laneAt_), kNone off a lane
+        BuildingTeam Team() const { return static_cast<BuildingTeam>(team); }
     };
+    static_assert(sizeof(Walker) == 40);
     struct Pending {
         uint32_t slot;
         uint32_t generation;
+    };
+    // Which way a unit faces (degrees about the vertical axis) and the turn under way: kept beside the
+    // other slots' so the turn tweens of a big fight's dying units write a dense array.
+    struct Facing {
+        float yaw = 0;
+        float turnFrom = 0, turnTo = 0;
     };
 
     static bool Shown(const Avatar& a);
@@ -186,9 +201,10 @@ private:
     float& Timer(uint32_t slot) { return walk_[slot].timer; }
     Lane& At(Building* from, Building* to);
     void Refresh(Lane& lane);
-    void MoveBucket(uint32_t slot, Walker& w, uint32_t to);
-    void Link(Lane& lane, uint32_t slot, uint32_t bucket);
-    void Unlink(Lane& lane, uint32_t slot, uint32_t bucket);
+    void MoveBucket(uint32_t slot, Walker& w, uint16_t to);
+    void Link(Lane& lane, uint32_t slot, uint16_t bucket);
+    void Unlink(Lane& lane, uint32_t slot, uint16_t bucket);
+    Lane* LaneOf(const Walker& w) const { return w.lane == kNone ? nullptr : laneAt_[w.lane]; }
     // One frame of the unit in a slot: the walk on the batch's arrays, or the unit's own step.
     void Walk(uint32_t slot, float dt);
     // The unit of a team other than `team` on `lane` within duel reach of p that a scan of the lane in
@@ -204,20 +220,20 @@ private:
         size_t operator()(const Key& k) const;
     };
     std::unordered_map<Key, std::unique_ptr<Lane>, KeyHash> lanes_;  // lanes never move once made
+    std::vector<Lane*> laneAt_;        // lanes by number (null: dropped, its number free)
+    std::vector<uint32_t> freeLanes_;  // numbers of dropped lanes
 
     // Units live in chunks, so a unit never moves; slots in the order they were made (update order).
     static constexpr size_t kChunk = 512;
     std::vector<std::unique_ptr<Avatar[]>> chunks_;
     std::vector<Avatar*> units_;
     std::vector<Walker> walk_;
+    std::vector<Facing> facing_;
     std::vector<uint64_t> order_;
-    std::vector<uint32_t> laneIndex_;
-    std::vector<uint32_t> bucketNext_;  // the next unit of its bucket, kNone at the end
-    std::vector<uint32_t> bucketPrev_;  // the one before, kNone for the bucket's first
-    std::vector<uint64_t> runnable_;    // a bit per slot: the unit takes a step this frame
-    std::vector<uint32_t> unstarted_;   // slots made since the last frame began
-    std::vector<uint32_t> idle_;        // the pool: spawns take from the back
-    DueQueue<Pending> pending_;         // delayed despawns
+    std::vector<uint64_t> runnable_;   // a bit per slot: the unit takes a step this frame
+    std::vector<uint32_t> unstarted_;  // slots made since the last frame began
+    std::vector<uint32_t> idle_;       // the pool: spawns take from the back
+    DueQueue<Pending> pending_;        // delayed despawns
     std::vector<Pending> due_;
 
     size_t cursor_ = 0;   // next slot of this frame's update
@@ -295,7 +311,7 @@ public:
     // Where it stands and which way it faces (about the vertical axis, degrees; 0 faces +z).
     Vector3 position() const;
     void SetPosition(const Vector3& p);
-    float yaw() const { return _yaw; }
+    float yaw() const;
     Quaternion rotation() const;
     Vector3 forward() const;
     // Shown in the world: between Spawn and Retire or Despawn.
@@ -346,8 +362,6 @@ private:
     Tween _verticalTween;
     Tween _turnTween;
     Sequence _danceSeq;
-    float _yaw = 0;
-    float _turnFrom = 0, _turnTo = 0;
     float _danceBase = 0;  // the height a dance jumps from
     float _animationSpeed = 1;
     float _runCycleOffset = 0;
