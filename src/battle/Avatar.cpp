@@ -398,17 +398,24 @@ Avatar* AvatarLanes::FindOpponent(const Lane* lane, BuildingTeam team, const Vec
     uint32_t best = kNone, bestSlot = kNone;
     const Walker* walk = walk_.data();
     const auto ownTeam = static_cast<uint8_t>(TeamIndex(team));
-    for (uint32_t b = lo; b <= hi; ++b)
-        for (uint32_t other = lane->buckets[b]; other != kNone; other = walk[other].next) {
-            // Only one that entered before the best so far can beat it: in a crowd most are passed
-            // over on their entry number alone.
-            const Walker& o = walk[other];
-            const uint32_t entry = o.entry;
-            if (entry >= best || o.team == ownTeam) continue;
-            const float dx = o.x - p.x, dy = o.y - p.y, dz = o.z - p.z;
-            if (dx * dx + dy * dy + dz * dz > reach2) continue;
-            best = entry, bestSlot = other;
-        }
+    auto visit = [&](uint32_t other) {
+        // Only one that entered before the best so far can beat it: in a crowd most are passed over on
+        // their entry number alone.
+        const Walker& o = walk[other];
+        const uint32_t entry = o.entry;
+        if (entry >= best || o.team == ownTeam) return;
+        const float dx = o.x - p.x, dy = o.y - p.y, dz = o.z - p.z;
+        if (dx * dx + dy * dy + dz * dz > reach2) return;
+        best = entry, bestSlot = other;
+    };
+    // The window is narrower than a bucket, so it spans one bucket or two. The one met first is the
+    // one that entered first, whatever order the units are visited in: two buckets are walked side by
+    // side, so the memory reads of their lists overlap.
+    static_assert(2 * (kReach + kWindowSlack) < kBucketWidth);
+    uint32_t a = lane->buckets[lo], b = hi != lo ? lane->buckets[hi] : kNone;
+    for (; a != kNone && b != kNone; a = walk[a].next, b = walk[b].next) visit(a), visit(b);
+    for (; a != kNone; a = walk[a].next) visit(a);
+    for (; b != kNone; b = walk[b].next) visit(b);
     return bestSlot == kNone ? nullptr : units_[bestSlot];
 }
 
@@ -531,13 +538,15 @@ void Avatar::SetPosition(const Vector3& p) {
     if (!_lanes) return;
     AvatarLanes::Walker& w = _lanes->walk_[_slot];
     w.x = p.x, w.height = p.y, w.z = p.z;
-    if (_collider) SyncCollider();
+    // The walker's flag says whether a collider follows, without reading the unit's cold fields.
+    if (w.flags & AvatarLanes::kCollider) SyncCollider();
 }
 
 void Avatar::SetHeight(float y) {
     if (!_lanes) return;
-    _lanes->walk_[_slot].height = y;
-    if (_collider) SyncCollider();
+    AvatarLanes::Walker& w = _lanes->walk_[_slot];
+    w.height = y;
+    if (w.flags & AvatarLanes::kCollider) SyncCollider();
 }
 
 float Avatar::yaw() const {

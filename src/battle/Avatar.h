@@ -246,7 +246,7 @@ private:
     static inline AvatarLanes* current_ = nullptr;
 };
 
-class Avatar {
+class alignas(64) Avatar {
 public:
     static constexpr float kSpeed = 5.0f;            // world units per second at game speed 1
     static constexpr float kDuelInterval = 0.1f;     // seconds between duel checks
@@ -268,12 +268,12 @@ public:
 
     BuildingTeam team_ = BuildingTeam::NONE;
     BuildingType type_ = BuildingType::REGULAR;
-    bool HasSword = false;
-    bool HasShield = false;
     Ref<Building> fromBuilding;
     Ref<Building> targetBuilding;
     int bouncesAllowed = 2;
     int bounces = 0;
+    bool HasSword = false;
+    bool HasShield = false;
     // Read freely; changed only by the unit's own calls (the batch keeps a copy of each).
     bool alive = true;
     bool landing = false;
@@ -352,28 +352,31 @@ private:
     void KillTweens();
     void SyncCollider();
 
-    AvatarLanes* _lanes = nullptr;  // the batch holding this unit's slot
+    // What a unit's life (spawn, walk, arrival, duel, death) touches fills its first two cache lines
+    // (the public fields above included); what only flyers, dancers, coin collectors and the menu use
+    // comes after.
+    FigureAnimation _animation = FigureAnimation::Run;
+    uint8_t _deadPose = 0;
     uint32_t _slot = ~uint32_t(0);
     uint32_t _generation = 0;
-    std::function<void()> _landed;  // what the landing under way calls when it is down
-    Ref<Building> _arrivesAt;       // the building a landing flyer arrives at
-    Ref<GameObject> _collider;      // its coin collider's object, made the first time it is needed
+    AvatarLanes* _lanes = nullptr;  // the batch holding this unit's slot
     MaterialPtr _material;
     Tween _verticalTween;
     Tween _turnTween;
     Sequence _danceSeq;
-    float _danceBase = 0;  // the height a dance jumps from
     float _animationSpeed = 1;
     float _runCycleOffset = 0;
-    FigureAnimation _animation = FigureAnimation::Run;
     BuildingTeam _visualTeam = BuildingTeam::NONE;
-    uint8_t _deadPose = 0;
-    bool _attackMode = false;
     bool _wing = false;
-    bool _menuShadow = false;
     bool _collects = false;
     bool _shown = false;
     bool _idle = false;
+    bool _attackMode = false;
+    bool _menuShadow = false;
+    std::function<void()> _landed;  // what the landing under way calls when it is down
+    Ref<Building> _arrivesAt;       // the building a landing flyer arrives at
+    Ref<GameObject> _collider;      // its coin collider's object, made the first time it is needed
+    float _danceBase = 0;           // the height a dance jumps from
 };
 
 // The component on a unit's coin collider object: which unit it follows (for as long as the scene lasts).
