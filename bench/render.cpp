@@ -4,7 +4,9 @@
 //   - BM_FiguresDrawList/N: N units listed as figures by a figure source (how the battle hands over its
 //     units), four pieces each, running;
 //   - BM_RendererUnitsDrawList/N: the same N units made of scene objects (an animator and a mesh
-//     renderer per piece), as units were drawn before, for comparison.
+//     renderer per piece), as units were drawn before, for comparison;
+//   - BM_WeaponFlightsDrawList/N: N swords and shields in the air, thrown over the same field, listed
+//     by the battle's batch of flights (each one's pose worked out as it is listed) and drawn tumbling.
 // Each reports "allocs" (calls to operator new per frame, counted by the replaced global operator new
 // below), "ns_per_unit", "instances" and "crowd" (units drawn into the crowd).
 #include <benchmark/benchmark.h>
@@ -16,11 +18,13 @@
 #include <new>
 #include <vector>
 
+#include "battle/WeaponFlights.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Figures.h"
 #include "platform/GameObject.h"
 #include "platform/Presentation.h"
+#include "platform/Random.h"
 #include "render/common/DrawList.h"
 #include "support/Allocations.h"
 
@@ -152,9 +156,29 @@ void BM_RendererUnitsDrawList(benchmark::State& state) {
     Engine::Reset();
 }
 
+void BM_WeaponFlightsDrawList(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Engine::Reset();
+    MakeCamera();
+    Random::InitState(1);
+    const MaterialPtr team = MakeMaterial("team", Color(0.2f, 0.4f, 1, 1));
+    WeaponFlights& flights = WeaponFlights::Get();
+    for (int i = 0; i < n; ++i) {
+        float yaw = 0;
+        const Vector3 at = Place(i, n, yaw) + Vector3(0.2f, 0.25f, 0.05f);
+        flights.FlyOut(i % 2 ? WeaponFlights::Weapon::Shield : WeaponFlights::Weapon::Sword, at,
+                       EulerDegrees(0, yaw, 0), team);
+    }
+    // A quarter of a second on: up in their arcs, turning.
+    for (int f = 0; f < 15; ++f) Engine::Get().Tick(1.0 / 60);
+    Measure(state, n);
+    Engine::Reset();
+}
+
 }  // namespace
 
 BENCHMARK(BM_FiguresDrawList)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RendererUnitsDrawList)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WeaponFlightsDrawList)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -9,12 +9,11 @@
 #include "battle/Layers.h"
 #include "battle/LevelManager.h"
 #include "battle/MaterialsManager.h"
-#include "battle/WieldingObject.h"
+#include "battle/WeaponFlights.h"
 #include "platform/Colliders.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
-#include "platform/ObjectPool.h"
 #include "platform/Random.h"
 #include "platform/Time.h"
 #include "platform/Transform.h"
@@ -839,17 +838,11 @@ void Avatar::Duel(Avatar* other) {
 }
 
 void Avatar::FlyOut(Piece piece) {
-    // The weapon leaves the hand as an object of its own, from where it was held.
-    const AvatarPiece& held = PieceOf(piece);
+    // The weapon leaves the hand as a flight of the world's batch, from where it was held.
     const Quaternion rot = rotation();
-    const Vector3 at = position() + rot * held.origin;
-    const Prefab& prefab = BattlePrefabs::WeaponTemplate(piece == kSword);
-    if (GameObject* go = ObjectPool::Spawn(prefab, at, rot, nullptr))
-        if (auto* w = go->GetComponent<WieldingObject>()) {
-            if (const MaterialPtr& m = _material)
-                if (auto* r = go->GetComponent<MeshRenderer>()) r->SetSharedMaterial(m);
-            w->FlyOut();
-        }
+    WeaponFlights::Get().FlyOut(
+        piece == kSword ? WeaponFlights::Weapon::Sword : WeaponFlights::Weapon::Shield,
+        position() + rot * PieceOf(piece).origin, rot, _material);
 }
 
 void Avatar::DowngradeType() {

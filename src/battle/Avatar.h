@@ -5,8 +5,8 @@
 // A battle can hold a hundred thousand units, so a unit is not a scene object: it is a record of the
 // world's unit batch (AvatarLanes), which keeps its hot state in contiguous arrays, moves it, pools it
 // and hands the renderer what it draws. Its duel partners are found through the lanes of the two
-// buildings it walks between, not a physics query. Only the pieces that must be scene objects are: a
-// weapon flying out after a duel, and the collider of a player's unit while it can pick up coins.
+// buildings it walks between, not a physics query. Only the collider of a player's unit while it can
+// pick up coins is a scene object; a weapon it loses flies as a record of WeaponFlights.
 #pragma once
 
 #include <array>

@@ -1,6 +1,5 @@
 #include "battle/BattlePrefabs.h"
 
-#include "battle/Avatar.h"
 #include "battle/Building.h"
 #include "battle/BuildingAttachment.h"
 #include "battle/BuildingConnectionLine.h"
@@ -11,7 +10,6 @@
 #include "battle/MaterialsManager.h"
 #include "battle/Rotator.h"
 #include "battle/SetMaterialColor.h"
-#include "battle/WieldingObject.h"
 #include "platform/Colliders.h"
 #include "platform/GameObject.h"
 #include "platform/Presentation.h"
@@ -210,28 +208,6 @@ const Prefab& LineTemplate() {
                                  l->lr = lr;
                              }};
     return line;
-}
-
-namespace {
-void BuildWeapon(GameObject& go, Avatar::Piece piece, Vector3 spinFrom, Vector3 spinTo) {
-    go.SetLayer(kLayerUnit);
-    const AvatarPiece& p = Avatar::PieceOf(piece);
-    Mesh(go, p.mesh, p.bounds);
-    auto* w = go.AddComponent<WieldingObject>();
-    w->rot1 = spinFrom;
-    w->rot2 = spinTo;
-}
-}  // namespace
-
-const Prefab& WeaponTemplate(bool sword) {
-    // A weapon a unit lost: the piece it held, as an object of its own for its flight to the ground.
-    static const Prefab swordPrefab{"avatar_sword", [](GameObject& go) {
-                                        BuildWeapon(go, Avatar::kSword, {-180, -180, -180}, {180, 180, 180});
-                                    }};
-    static const Prefab shieldPrefab{"avatar_shield", [](GameObject& go) {
-                                         BuildWeapon(go, Avatar::kShield, {-90, -180, -90}, {90, 180, 90});
-                                     }};
-    return sword ? swordPrefab : shieldPrefab;
 }
 
 const Prefab& IceAttachmentTemplate() {

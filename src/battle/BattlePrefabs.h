@@ -36,7 +36,6 @@ inline constexpr float kUnitHeight = 0.6f;
 const Prefab& BuildingTemplate(BuildingType type);
 const Prefab& FloorTemplate();              // "building_floor"
 const Prefab& LineTemplate();               // "connection_line"
-const Prefab& WeaponTemplate(bool sword);   // "avatar_sword" / "avatar_shield": a weapon a unit lost
 const Prefab& ObstacleTemplate();           // "obstacle": 1 x 1 x 1 wall box
 const Prefab& IceAttachmentTemplate();      // "building_ice"
 const Prefab& MysteryAttachmentTemplate();  // "building_mystery"

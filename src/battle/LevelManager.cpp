@@ -18,7 +18,6 @@
 #include "platform/Engine.h"
 #include "platform/Haptics.h"
 #include "platform/Log.h"
-#include "platform/ObjectPool.h"
 #include "platform/Presentation.h"
 #include "platform/Random.h"
 #include "platform/Tamber.h"
@@ -201,9 +200,6 @@ void LevelManager::OnPlayPressed(bool shouldPowerUpBuildings) {
     for (auto& ref : _buildings)
         if (ref.Get()) {
             AvatarLanes::Prewarm(PrewarmUnitCount());
-            // Weapons knocked out of units' hands fly as objects of their own for a few seconds.
-            for (bool sword : {true, false})
-                ObjectPool::Prewarm(BattlePrefabs::WeaponTemplate(sword), PrewarmWeaponCount());
             break;
         }
 }
@@ -213,16 +209,6 @@ int LevelManager::PrewarmUnitCount() const {
     const int64_t count =
         static_cast<int64_t>(_buildings.size()) * kPrewarmLinksPerBuilding * kPrewarmUnitsPerLink * perTick;
     return static_cast<int>(std::min<int64_t>(count, kPrewarmMaxUnits));
-}
-
-int LevelManager::PrewarmWeaponCount() const {
-    const int perTick = RemoteConfigLoader::Get<MultiplyArmyConfig>().SafeMultiplier();
-    int64_t armed = 0;
-    for (const auto& ref : _buildings)
-        if (const Building* b = ref.Get(); b && b->buildingType != BuildingType::REGULAR) ++armed;
-    const int64_t count =
-        armed * kPrewarmLinksPerBuilding * kPrewarmUnitsPerLink * perTick / kPrewarmUnitsPerWeapon;
-    return static_cast<int>(std::min<int64_t>(count, kPrewarmMaxUnits / kPrewarmUnitsPerWeapon));
 }
 
 // The start-floor upgrade: a second after the start, the player's buildings grow their floors one at a

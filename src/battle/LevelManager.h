@@ -171,10 +171,7 @@ public:
     static constexpr int kPrewarmLinksPerBuilding = 3;
     static constexpr int kPrewarmUnitsPerLink = 6;
     static constexpr int kPrewarmMaxUnits = 2048;
-    static constexpr int kPrewarmUnitsPerWeapon = 8;  // armed units on the way per weapon in the air
     int PrewarmUnitCount() const;
-    // Swords and shields likely to fly at once: only armed buildings' units carry them.
-    int PrewarmWeaponCount() const;
     // The level loader: it has made everything (buildings, obstacles, bots). LevelReady follows at the
     // next frame's update, when all of it has started and registered.
     void NotifyLevelBuilt();

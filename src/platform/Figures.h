@@ -3,7 +3,8 @@
 //
 // A source (the unit batch) registers itself and, when the renderer asks, lists the figures shown this
 // frame. The renderer draws each figure's pieces as it would draw mesh renderers placed at the piece's
-// origin on an object at the figure's position and yaw, posed by the figure's animation.
+// origin on an object at the figure's position and yaw (or full rotation), posed by the figure's
+// animation.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +30,11 @@ struct FigurePiece {
 
 struct Figure {
     Vector3 position{0};
-    float yaw = 0;                       // degrees about the vertical axis; 0 faces +z
+    float yaw = 0;  // degrees about the vertical axis; 0 faces +z
+    // A figure that tumbles (a weapon knocked out of a hand) turns by this rotation instead of its
+    // yaw; an upright one keeps the cheaper yaw.
+    bool tumbles = false;
+    Quaternion rotation{1, 0, 0, 0};
     const Material* material = nullptr;  // the pieces' material (null: white)
     const std::vector<FigurePiece>* pieces = nullptr;
     uint32_t pieceMask = 0;  // bit i: pieces[i] is shown

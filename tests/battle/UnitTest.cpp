@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "battle/BattleFixture.h"
-#include "battle/WieldingObject.h"
-#include "platform/ObjectPool.h"
+#include "battle/WeaponFlights.h"
+#include "platform/Time.h"
 
 namespace lf {
 namespace {
@@ -409,9 +409,6 @@ TEST_F(UnitTest, PlayStartBuildsTheUnitsTheLevelNeeds) {
     Play();
     const size_t prewarmed = AvatarLanes::Get().SlotCount();
     EXPECT_EQ(prewarmed, static_cast<size_t>(level()->PrewarmUnitCount()));
-    // Nobody here is armed: no weapon is made ahead for a flight that cannot happen.
-    EXPECT_EQ(level()->PrewarmWeaponCount(), 0);
-    EXPECT_EQ(ObjectPool::Get().BuiltCount(BattlePrefabs::WeaponTemplate(true).name), 0u);
     EXPECT_EQ(prewarmed, 4u * LevelManager::kPrewarmLinksPerBuilding * LevelManager::kPrewarmUnitsPerLink);
     for (auto [from, to] : {std::pair{a, b}, {b, a}, {c, d}, {d, c}, {a, c}, {c, a}})
         from->AttemptConnectTo(to);
@@ -451,34 +448,217 @@ uint32_t PiecesShown(const Avatar* u) {
     return 0;
 }
 
+// The flights in the air or resting now, in slot order.
+std::vector<WeaponFlights::Flight> Flights() {
+    std::vector<WeaponFlights::Flight> out;
+    if (WeaponFlights* flights = WeaponFlights::Current())
+        flights->ForEach([&](const WeaponFlights::Flight& f) { out.push_back(f); });
+    return out;
+}
+
+// A unit that loses a fight throws what it held from where it held it, in its own look; the hand is
+// empty at once. A unit downgraded loses its sword first, then its shield; a dying one throws both.
 TEST_F(UnitTest, WeaponsFlyOffWhenLost) {
+    using Weapon = WeaponFlights::Weapon;
     Building* a = Add({0, 0, 0}, BuildingTeam::BLUE, 20);
     Building* b = Add({6, 0, 0}, BuildingTeam::RED, 20);
     Begin();
-    Avatar* u = Unit(BuildingTeam::BLUE, BuildingType::ATTACK_AND_DEFENSE, a, b);
     const uint32_t sword = 1u << Avatar::kSword, shield = 1u << Avatar::kShield;
-    EXPECT_EQ(PiecesShown(u) & (sword | shield), sword | shield);
-    u->DowngradeType();
-    EXPECT_EQ(u->type(), BuildingType::DEFENSE);
-    EXPECT_EQ(PiecesShown(u) & (sword | shield), shield);  // the hand is empty at once
-    // The sword is an object of its own now, leaving from where the unit held it.
-    std::vector<WieldingObject*> flying = GameObject::FindObjectsOfType<WieldingObject>();
-    ASSERT_EQ(flying.size(), 1u);
-    WieldingObject* lost = flying[0];
-    EXPECT_TRUE(lost->IsFlyingOut());
-    EXPECT_NEAR(
-        glm::distance(lost->transform().position(), u->position() + u->rotation() * Avatar::kSwordOffset), 0,
-        1e-4f);
-    Step(30);
-    EXPECT_GT(lost->transform().position().y, Avatar::kSwordOffset.y);  // jumping
-    Run(3.5f);
-    EXPECT_FALSE(lost->gameObject().activeSelf());
-    EXPECT_NEAR(lost->transform().position().y, 0, 1e-3f);
-    EXPECT_EQ(ObjectPool::Get().IdleCount(BattlePrefabs::WeaponTemplate(true).name), 1u);
-    // The unit arrived and went back to the pool; reused, it holds its weapons again.
+    struct Case {
+        BuildingType type;
+        bool dies;
+        BuildingType after;
+        std::vector<Weapon> thrown;  // in the order they leave the hand
+    };
+    const Case cases[] = {
+        {BuildingType::ATTACK_AND_DEFENSE, false, BuildingType::DEFENSE, {Weapon::Sword}},
+        {BuildingType::ATTACK, false, BuildingType::REGULAR, {Weapon::Sword}},
+        {BuildingType::DEFENSE, false, BuildingType::REGULAR, {Weapon::Shield}},
+        {BuildingType::REGULAR, false, BuildingType::REGULAR, {}},
+        {BuildingType::ATTACK_AND_DEFENSE,
+         true,
+         BuildingType::ATTACK_AND_DEFENSE,
+         {Weapon::Shield, Weapon::Sword}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "type " << static_cast<int>(c.type) << (c.dies ? ", dies" : ""));
+        Avatar* u = Unit(BuildingTeam::BLUE, c.type, a, b);
+        Step(20);  // on its way, off the building's centre
+        const size_t before = Flights().size();
+        if (c.dies)
+            u->Kill();
+        else
+            u->DowngradeType();
+        EXPECT_EQ(u->type(), c.after);
+        EXPECT_EQ(PiecesShown(u) & (sword | shield), c.after == BuildingType::DEFENSE ? shield : 0u);
+        const std::vector<WeaponFlights::Flight> flights = Flights();
+        ASSERT_EQ(flights.size(), before + c.thrown.size());
+        for (size_t i = 0; i < c.thrown.size(); ++i) {
+            const WeaponFlights::Flight& f = flights[before + i];
+            EXPECT_EQ(f.weapon, c.thrown[i]);
+            const Vector3 held = c.thrown[i] == Weapon::Sword ? Avatar::kSwordOffset : Avatar::kShieldOffset;
+            EXPECT_NEAR(glm::distance(f.start, u->position() + u->rotation() * held), 0, 1e-5f);
+            EXPECT_NEAR(std::abs(glm::dot(f.startRotation, u->rotation())), 1, 1e-6f);
+            EXPECT_EQ(f.material, u->material());
+            EXPECT_NE(f.material, nullptr);
+        }
+        Run(4);  // every flight of this case is over
+        EXPECT_EQ(WeaponFlights::Get().Count(), 0u);
+    }
+    // A unit back from the pool holds its weapons again.
+    Run(4);
     Avatar* again = Unit(BuildingTeam::BLUE, BuildingType::ATTACK, a, b);
-    ASSERT_EQ(again, u);
     EXPECT_EQ(PiecesShown(again) & (sword | shield), sword);
+}
+
+// A throw draws from Random in a fixed order (the arc's power, the landing's direction and distance, the
+// spin's x, y and z): the battle that follows depends on the sequence. The spin stays within each
+// weapon's bounds: a sword turns every way, a shield at most a quarter over its edges.
+TEST_F(UnitTest, AThrowDrawsItsRandomNumbersInOrder) {
+    using Weapon = WeaponFlights::Weapon;
+    const Vector3 from{1, 0.3f, -2};
+    for (Weapon weapon : {Weapon::Sword, Weapon::Shield}) {
+        for (int seed = 1; seed <= 20; ++seed) {
+            SCOPED_TRACE(::testing::Message()
+                         << (weapon == Weapon::Sword ? "sword" : "shield") << " seed " << seed);
+            const Vector3 lo = weapon == Weapon::Sword ? Vector3(-180) : Vector3(-90, -180, -90);
+            const Vector3 hi = weapon == Weapon::Sword ? Vector3(180) : Vector3(90, 180, 90);
+            Random::InitState(seed);
+            const float power = Random::Range(1.5f, 2.5f);
+            const float angle = Random::Range(0.0f, 6.2831853f);
+            const float distance = Random::Range(1.0f, 2.0f);
+            const float x = Random::Range(lo.x, hi.x);
+            const float y = Random::Range(lo.y, hi.y);
+            const float z = Random::Range(lo.z, hi.z);
+            const float next = Random::Value();
+
+            Random::InitState(seed);
+            WeaponFlights::Get().FlyOut(weapon, from, Quaternion(1, 0, 0, 0), nullptr);
+            EXPECT_EQ(Random::Value(), next) << "six draws, no more";
+            const WeaponFlights::Flight f = Flights().back();
+            EXPECT_EQ(f.power, power);
+            EXPECT_EQ(f.jumpSeconds, (power + from.y) * 0.25f);
+            EXPECT_EQ(f.landing,
+                      Vector3(from.x + std::cos(angle) * distance, 0, from.z + std::sin(angle) * distance));
+            EXPECT_EQ(f.spin, Vector3(x, y, z));
+            EXPECT_TRUE(glm::all(glm::greaterThanEqual(f.spin, lo)) &&
+                        glm::all(glm::lessThanEqual(f.spin, hi)));
+        }
+    }
+}
+
+float OutQuad(float t) {
+    return 1 - (1 - t) * (1 - t);
+}
+
+// A flight made in a frame keeps its start pose through that frame, then jumps and spins together from
+// the next one on: the jump eased along the ground with one arc of its power over it, the spin eased
+// in a second from the hand's angles. It rests where it landed, turned by its spin, and is hidden a
+// second after both are done. Listed to the renderer, it tumbles: its full rotation, the weapon's
+// piece, the unit's material.
+TEST_F(UnitTest, AFlightFollowsItsTimeline) {
+    Building* a = Add({0, 0, 0}, BuildingTeam::BLUE, 20);
+    Building* b = Add({6, 0, 0}, BuildingTeam::RED, 20);
+    Begin();
+    Avatar* u = Unit(BuildingTeam::BLUE, BuildingType::ATTACK, a, b);
+    Step(10);
+    const Vector3 held = u->position() + u->rotation() * Avatar::kSwordOffset;
+    const Quaternion hand = u->rotation();
+    // Thrown in the middle of a frame, as a duel throws it.
+    const uint64_t madeIn = Engine::Get().frame() + 1;
+    const int hook = Engine::Get().AddPhaseHook(EnginePhase::Input, [&] {
+        if (Engine::Get().frame() == madeIn) u->DowngradeType();
+    });
+    const float dt = 1.0f / 64;  // sums of it are exact
+    Step(1, dt);
+    Engine::Get().RemovePhaseHook(hook);
+    ASSERT_EQ(Flights().size(), 1u);
+    const WeaponFlights::Flight f = Flights()[0];
+    EXPECT_GT(f.jumpSeconds, 0.4f);
+    EXPECT_LT(f.jumpSeconds, 1.0f);  // thrown from a hand: the spin lasts longer than the jump
+
+    auto expectPose = [&](const char* when, double elapsed) {
+        SCOPED_TRACE(::testing::Message() << when << " (" << elapsed << " s)");
+        std::vector<Figure> figures;
+        WeaponFlights::Get().ListFigures(figures);
+        ASSERT_EQ(figures.size(), 1u);
+        const Figure& fig = figures[0];
+        EXPECT_TRUE(fig.tumbles);
+        EXPECT_EQ(fig.material, u->material().get());
+        ASSERT_NE(fig.pieces, nullptr);
+        ASSERT_EQ(fig.pieceMask, 1u);
+        EXPECT_EQ((*fig.pieces)[0].mesh, "unit_sword");
+        EXPECT_TRUE((*fig.pieces)[0].castShadows);
+        Vector3 position = held;
+        Quaternion rotation = hand;
+        if (elapsed > 0) {
+            const float jump = std::min(static_cast<float>(elapsed) / f.jumpSeconds, 1.0f);
+            position = held + (f.landing - held) * OutQuad(jump);
+            position.y += f.power * 4 * jump * (1 - jump);
+            const Vector3 startEuler = glm::degrees(glm::eulerAngles(hand));
+            const float spin = std::min(static_cast<float>(elapsed), 1.0f);
+            rotation = Quaternion(glm::radians(startEuler + (f.spin - startEuler) * OutQuad(spin)));
+        }
+        EXPECT_NEAR(glm::distance(fig.position, position), 0, 1e-4f);
+        EXPECT_NEAR(std::abs(glm::dot(fig.rotation, rotation)), 1, 1e-5f);
+    };
+    expectPose("in the frame it was made in", 0);
+    double elapsed = 0;
+    auto advance = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            Step(1, dt);
+            elapsed += Time::deltaTime();
+        }
+    };
+    advance(1);
+    EXPECT_EQ(elapsed, dt);
+    expectPose("the next frame", elapsed);
+    advance(15);
+    expectPose("a quarter of a second", elapsed);
+    {
+        std::vector<Figure> figures;
+        WeaponFlights::Get().ListFigures(figures);
+        EXPECT_GT(figures.at(0).position.y, held.y) << "up in its arc";
+    }
+    while (elapsed + dt <= f.jumpSeconds) advance(1);
+    expectPose("just before it lands", elapsed);
+    advance(1);
+    expectPose("landed, still spinning", elapsed);
+    while (elapsed < 1.0) advance(1);
+    expectPose("down and still", elapsed);
+    std::vector<Figure> figures;
+    WeaponFlights::Get().ListFigures(figures);
+    EXPECT_NEAR(glm::distance(figures.at(0).position, f.landing), 0, 1e-6f);
+    EXPECT_NEAR(std::abs(glm::dot(figures.at(0).rotation, Quaternion(glm::radians(f.spin)))), 1, 1e-6f);
+    // Resting a second, then hidden.
+    while (elapsed + dt < 2.0) advance(1);
+    expectPose("about to be hidden", elapsed);
+    advance(1);
+    EXPECT_EQ(WeaponFlights::Get().Count(), 0u);
+    figures.clear();
+    WeaponFlights::Get().ListFigures(figures);
+    EXPECT_TRUE(figures.empty());
+}
+
+// Flights of a scene that is left go with it, and the next scene's start from an empty batch.
+TEST_F(UnitTest, LeavingTheSceneClearsFlights) {
+    Building* a = Add({0, 0, 0}, BuildingTeam::BLUE, 20);
+    Building* b = Add({6, 0, 0}, BuildingTeam::RED, 20);
+    Begin();
+    for (int i = 0; i < 3; ++i) Unit(BuildingTeam::BLUE, BuildingType::ATTACK_AND_DEFENSE, a, b)->Kill();
+    Step(5);
+    ASSERT_EQ(WeaponFlights::Get().Count(), 6u);
+    Engine::Get().RegisterScene("Elsewhere", [] {});
+    Engine::Get().LoadScene("Elsewhere");
+    EXPECT_EQ(WeaponFlights::Get().Count(), 0u);
+    std::vector<Figure> figures;
+    WeaponFlights::Get().ListFigures(figures);
+    EXPECT_TRUE(figures.empty());
+    // A throw in the new scene flies and ends as ever.
+    WeaponFlights::Get().FlyOut(WeaponFlights::Weapon::Shield, {0, 0.3f, 0}, Quaternion(1, 0, 0, 0), nullptr);
+    EXPECT_EQ(WeaponFlights::Get().Count(), 1u);
+    for (int i = 0; i < 150; ++i) Engine::Get().Tick(1.0 / 60);
+    EXPECT_EQ(WeaponFlights::Get().Count(), 0u);
 }
 
 TEST_F(UnitTest, UnitsGoBackToThePoolAfterTheirDelay) {

@@ -350,7 +350,7 @@ Figure UnitFigure(Vector3 position, float yaw, FigureAnimation animation, uint32
 GameObject* MakeRendererUnit(const Figure& f, const MaterialPtr& material) {
     GameObject* unit = GameObject::Create("unit");
     unit->transform().SetPosition(f.position);
-    unit->transform().SetRotation(EulerDegrees(0, f.yaw, 0));
+    unit->transform().SetRotation(f.tumbles ? f.rotation : EulerDegrees(0, f.yaw, 0));
     auto* animator = unit->AddComponent<Animator>();
     animator->Play(StateName(f.animation));
     animator->speed = f.animationSpeed;
@@ -477,6 +477,62 @@ TEST_F(FigureDrawTest, FiguresAreDrawnAsUnitsMadeOfRenderers) {
         opt.time = c.time;
         ExpectDrawnAsRenderers(f, c.translucent ? ghost : team, opt);
     }
+}
+
+// A tumbling figure (a weapon knocked out of a hand) turns by its full rotation, its yaw left aside:
+// its pieces land where mesh renderers on an object with that rotation put them, near and far.
+TEST_F(FigureDrawTest, TumblingFiguresAreDrawnWithTheirFullRotation) {
+    // A lost sword or shield: the one piece, around the figure's own origin.
+    static const std::vector<FigurePiece> weapons = [] {
+        std::vector<FigurePiece> v(2);
+        v[0].mesh = "unit_sword";
+        v[0].bounds = {{0, 0.15f, 0}, {0.03f, 0.15f, 0.03f}};
+        v[1].mesh = "unit_shield";
+        v[1].bounds = {{0, 0.1f, 0}, {0.03f, 0.12f, 0.12f}};
+        return v;
+    }();
+    struct Case {
+        const std::vector<FigurePiece>* pieces;
+        uint32_t mask;
+        Vector3 position;
+        Vector3 euler;  // degrees
+        FigureAnimation animation;
+    };
+    const Case cases[] = {
+        {&weapons, 1, {1, 0.4f, 2}, {35, -120, 70}, FigureAnimation::None},
+        {&weapons, 2, {-1, 1.2f, 1}, {-80, 10, 160}, FigureAnimation::None},
+        {&weapons, 1, {0.5f, 0, 3}, {0, 0, 90}, FigureAnimation::None},       // lying on the ground
+        {&weapons, 3, {2, 0.8f, 30}, {120, 45, -30}, FigureAnimation::None},  // small on the screen
+        {&weapons, 3, {0, 0.5f, 120}, {10, 20, 30}, FigureAnimation::None},   // too small to draw
+        // Pieces off the origin, and an animation: both follow the rotation.
+        {&UnitPieces(), kBody | kHead | kSword | kShield, {1, 0, 2}, {20, 75, -40}, FigureAnimation::Run},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "at " << c.position.x << ", " << c.position.y << ", " << c.position.z << " turned "
+                     << c.euler.x << ", " << c.euler.y << ", " << c.euler.z);
+        Figure f = UnitFigure(c.position, 65, c.animation, c.mask);
+        f.pieces = c.pieces;
+        f.tumbles = true;
+        f.rotation = EulerDegrees(c.euler.x, c.euler.y, c.euler.z);
+        DrawListOptions opt;
+        opt.time = 0.3;
+        ExpectDrawnAsRenderers(f, team, opt);
+    }
+    // The rotation really is used: the same figure upright is drawn elsewhere.
+    Figure f = UnitFigure({1, 0.4f, 2}, 0, FigureAnimation::None, 1);
+    f.pieces = &weapons;
+    f.material = team.get();
+    source.figures = {f};
+    const Vector4 upright = Build().FindBatch("unit_sword")->instances.at(0).model[1];
+    f.tumbles = true;
+    f.rotation = EulerDegrees(0, 0, 90);
+    source.figures = {f};
+    const Vector4 tipped = Build().FindBatch("unit_sword")->instances.at(0).model[1];
+    source.figures.clear();
+    EXPECT_NEAR(upright.y, 0.3f, 1e-4f);
+    EXPECT_NEAR(tipped.y, 0, 1e-4f) << "the blade lies along the ground";
+    EXPECT_NEAR(std::abs(tipped.x), 0.3f, 1e-4f);
 }
 
 // Farther and farther away, a figure switches detail at the same sizes on the screen as the renderer

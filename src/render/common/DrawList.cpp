@@ -243,6 +243,19 @@ Matrix4 FigurePieceModel(const Vector3& position, float cosYaw, float sinYaw, co
     return m;
 }
 
+// FillBounds(T(position) * R * T(piece.origin), piece.bounds) for a figure turned by a full rotation
+// (rotation: R's columns).
+Matrix4 FigurePieceModel(const Vector3& position, const glm::mat3& rotation, const FigurePiece& piece) {
+    const Vector3 size = glm::max(piece.bounds.size(), Vector3(1e-4f));
+    const Vector3 at = piece.origin + piece.bounds.center;
+    Matrix4 m(0);
+    m[0] = Vector4(rotation[0] * size.x, 0);
+    m[1] = Vector4(rotation[1] * size.y, 0);
+    m[2] = Vector4(rotation[2] * size.z, 0);
+    m[3] = Vector4(position + rotation * at, 1);
+    return m;
+}
+
 // Appends a camera-facing ribbon through the points, with per-point colour and width.
 void AppendRibbon(std::vector<ColorVertex>& out, const std::vector<Vector3>& pts,
                   const std::vector<Vector4>& colors, const std::vector<float>& widths, const Vector3& eye) {
@@ -659,8 +672,9 @@ const DrawList& DrawListBuilder::Build(const Camera* camera, const DrawListOptio
         }
     }
 
-    // Figures (the battle's units): each piece drawn as a mesh renderer at the piece's origin on an
-    // object standing at the figure's position, turned by its yaw.
+    // Figures (the battle's units, the weapons they lose): each piece drawn as a mesh renderer at the
+    // piece's origin on an object standing at the figure's position, turned by its yaw or, when it
+    // tumbles, by its full rotation.
     figures_.clear();
     for (const FigureSource* source : FigureSource::All()) source->ListFigures(figures_);
     figureTables_.clear();
@@ -670,9 +684,10 @@ const DrawList& DrawListBuilder::Build(const Camera* camera, const DrawListOptio
         const std::string* const* meshes = PieceMeshes(*f.pieces);
         const Color col = f.material ? f.material->color : Color::White();
         const Color emission = f.material ? f.material->emission : Color::Clear();
-        const float yaw = glm::radians(f.yaw);
-        const Quaternion rotation = glm::angleAxis(yaw, Vector3(0, 1, 0));
+        const float yaw = f.tumbles ? 0.0f : glm::radians(f.yaw);
+        const Quaternion rotation = f.tumbles ? f.rotation : glm::angleAxis(yaw, Vector3(0, 1, 0));
         const float cosYaw = std::cos(yaw), sinYaw = std::sin(yaw);
+        const glm::mat3 turn = f.tumbles ? glm::mat3_cast(f.rotation) : glm::mat3(1);
         // The figure's pose, worked out for its first animated piece and shared by the rest.
         bool posed = false;
         Matrix4 figurePose(1), flapPose(1);
@@ -699,8 +714,11 @@ const DrawList& DrawListBuilder::Build(const Camera* camera, const DrawListOptio
                 return &figurePose;
             };
             const Drawn drawn = DrawPiece(
-                *full, FigurePieceModel(f.position, cosYaw, sinYaw, piece), pieceColor,
-                piece.usesMaterial ? emission : Color::Clear(), piece.castShadows, [] { return true; }, pose);
+                *full,
+                f.tumbles ? FigurePieceModel(f.position, turn, piece)
+                          : FigurePieceModel(f.position, cosYaw, sinYaw, piece),
+                pieceColor, piece.usesMaterial ? emission : Color::Clear(), piece.castShadows,
+                [] { return true; }, pose);
             // The crowd's two boxes stand for the whole unit.
             if (drawn == Drawn::Crowd) break;
         }

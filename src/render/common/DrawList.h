@@ -17,10 +17,11 @@
 //   screen space on top of the scene); screen labels take their transform's x and y as pixels from
 //   the bottom-left corner and are fontSize x 40 pixels tall.
 // - ParticleEffect: a short burst of small cubes in the effect's colour while it plays.
-// - Figures (FigureSource::All(), the battle's units): every shown piece as a MeshRenderer of that mesh
-//   and bounds at the piece's origin on an object at the figure's position and yaw, in the figure's
-//   material (pieces with their own look, the menu shadow, dark and see-through), posed by the
-//   figure's animation; wings flap while it flies.
+// - Figures (FigureSource::All(), the battle's units and flying weapons): every shown piece as a
+//   MeshRenderer of that mesh and bounds at the piece's origin on an object at the figure's position
+//   and yaw (or full rotation, for a figure that tumbles), in the figure's material (pieces with their
+//   own look, the menu shadow, dark and see-through), posed by the figure's animation; wings flap
+//   while it flies.
 //
 // Level of detail, for software GL, whose cost is per vertex and per instance more than per pixel:
 // units a few pixels tall are a single simple instance without sword, shield or wings, and the
