@@ -275,7 +275,7 @@ AvatarLanes::Lane& AvatarLanes::At(Building* from, Building* to) {
         lane->start = -2.0f;
         const auto count =
             std::min<size_t>(static_cast<size_t>(std::ceil((length + 4.0f) / kBucketWidth)) + 1, kNoBucket);
-        lane->buckets.assign(count, kNone);
+        lane->buckets.assign(count * kListsPerBucket, kNone);
         lane->lastBucket = static_cast<float>(count - 1);
         if (freeLanes_.empty()) {
             lane->index = static_cast<uint32_t>(laneAt_.size());
@@ -320,12 +320,13 @@ void AvatarLanes::Enter(uint32_t slot, Building* from, Building* to) {
 }
 
 void AvatarLanes::Link(Lane& lane, uint32_t slot, uint16_t b) {
-    const uint32_t head = lane.buckets[b];
+    uint32_t& list = lane.Head(b, slot);
+    const uint32_t head = list;
     Walker& w = walk_[slot];
     w.next = head;
     w.prev = kNone;
     if (head != kNone) walk_[head].prev = slot;
-    lane.buckets[b] = slot;
+    list = slot;
 }
 
 void AvatarLanes::Unlink(Lane& lane, uint32_t slot, uint16_t b) {
@@ -334,7 +335,7 @@ void AvatarLanes::Unlink(Lane& lane, uint32_t slot, uint16_t b) {
     if (prev != kNone)
         walk_[prev].next = next;
     else
-        lane.buckets[b] = next;
+        lane.Head(b, slot) = next;
     if (next != kNone) walk_[next].prev = prev;
     w.next = w.prev = kNone;
 }
@@ -408,13 +409,25 @@ Avatar* AvatarLanes::FindOpponent(const Lane* lane, BuildingTeam team, const Vec
         best = entry, bestSlot = other;
     };
     // The window is narrower than a bucket, so it spans one bucket or two. The one met first is the
-    // one that entered first, whatever order the units are visited in: two buckets are walked side by
-    // side, so the memory reads of their lists overlap.
+    // one that entered first, whatever order the units are visited in: the buckets' lists are walked
+    // side by side, so their memory reads overlap.
     static_assert(2 * (kReach + kWindowSlack) < kBucketWidth);
-    uint32_t a = lane->buckets[lo], b = hi != lo ? lane->buckets[hi] : kNone;
-    for (; a != kNone && b != kNone; a = walk[a].next, b = walk[b].next) visit(a), visit(b);
-    for (; a != kNone; a = walk[a].next) visit(a);
-    for (; b != kNone; b = walk[b].next) visit(b);
+    std::array<uint32_t, 2 * kListsPerBucket> cursors;
+    size_t n = 0;
+    for (uint32_t b = lo; b <= hi; ++b)
+        for (uint32_t j = 0; j < kListsPerBucket; ++j)
+            if (const uint32_t head = lane->buckets[b * kListsPerBucket + j]; head != kNone)
+                cursors[n++] = head;
+    while (n > 0)
+        for (size_t i = 0; i < n;) {
+            const uint32_t other = cursors[i];
+            visit(other);
+            const uint32_t next = walk[other].next;
+            if (next != kNone)
+                cursors[i++] = next;
+            else
+                cursors[i] = cursors[--n];
+        }
     return bestSlot == kNone ? nullptr : units_[bestSlot];
 }
 

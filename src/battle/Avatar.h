@@ -62,6 +62,9 @@ public:
     static constexpr uint32_t kNone = ~uint32_t(0);
     static constexpr uint16_t kNoBucket = 0xFFFF;
     static constexpr float kBucketWidth = 2.0f;
+    // A bucket keeps its units in a few lists, so a duel check can follow them side by side and their
+    // memory reads overlap (a power of two).
+    static constexpr uint32_t kListsPerBucket = 2;
 
     struct Lane {
         const Building* from = nullptr;
@@ -78,9 +81,13 @@ public:
         float originX = 0, originZ = 0, axisX = 1, axisZ = 0;
         float start = 0;  // distance of the first bucket's lower edge
         float lastBucket = 0;
-        // The first unit of each bucket (kNone: empty); a bucket's units are linked through their
-        // walkers, so moving between buckets never allocates. At most kNoBucket buckets.
+        // The first unit of each of a bucket's lists (kNone: empty), kListsPerBucket a bucket, a unit in
+        // the list its slot number picks; the lists are linked through the units' walkers, so moving
+        // between buckets never allocates. At most kNoBucket buckets.
         std::vector<uint32_t> buckets;
+        uint32_t& Head(uint16_t bucket, uint32_t slot) {
+            return buckets[bucket * kListsPerBucket + (slot & (kListsPerBucket - 1))];
+        }
         float Along(float x, float z) const { return (x - originX) * axisX + (z - originZ) * axisZ; }
         // The bucket of a distance along the axis (written so that a NaN lands in the first one).
         uint16_t BucketAt(float along) const {
