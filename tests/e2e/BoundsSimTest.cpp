@@ -13,12 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "e2e/E2eSupport.h"
+
 namespace lf {
 namespace {
 
+using namespace e2e;
+
 namespace fs = std::filesystem;
 
-const std::string kSim = std::string(LF_BINARY_DIR) + "/src/app/lumenfall-sim";
 const fs::path kData = fs::path(LF_TEST_FIXTURES).parent_path().parent_path() / "data";
 
 struct Result {
@@ -46,9 +49,8 @@ protected:
         const fs::path err = dir_ / "stderr.txt";
         const std::string cmd = env + " '" + kSim + "' " + args + " --state-out '" +
                                 (dir_ / "state.json").string() + "' 2> '" + err.string() + "' > /dev/null";
-        const int status = std::system(cmd.c_str());
         Result r;
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.code = RunCommand(cmd);
         std::ifstream in(err);
         std::ostringstream s;
         s << in.rdbuf();

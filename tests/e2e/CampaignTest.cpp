@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/E2eSupport.h"
 #include "platform/Json.h"
 #include "platform/PreferenceStore.h"
 
@@ -26,20 +27,13 @@ extern char** environ;
 namespace lf {
 namespace {
 
+using namespace e2e;
+
 namespace fs = std::filesystem;
 
 // Temporary files of this process: the same tests of several builds may run at the same time.
 fs::path TempRoot() {
     return fs::temp_directory_path() / ("lf_tests_" + std::to_string(getpid()));
-}
-
-const std::string kSim = std::string(LF_BINARY_DIR) + "/src/app/lumenfall-sim";
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 struct CampaignRun {
@@ -71,8 +65,7 @@ protected:
         const std::string cmd = "'" + kSim + "' " + args + " --state-out '" + state.string() +
                                 "' --events-out '" + events.string() + "' 2> '" + err.string() +
                                 "' > /dev/null";
-        const int status = std::system(cmd.c_str());
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.code = RunCommand(cmd);
         r.stateText = ReadFile(state);
         r.events = ReadFile(events);
         r.err = ReadFile(err);

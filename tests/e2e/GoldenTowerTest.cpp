@@ -12,22 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "e2e/E2eSupport.h"
 #include "platform/Json.h"
 
 namespace lf {
 namespace {
 
+using namespace e2e;
+
 namespace fs = std::filesystem;
 
-const std::string kSim = std::string(LF_BINARY_DIR) + "/src/app/lumenfall-sim";
 const std::string kSpecial = std::string(LF_TEST_FIXTURES) + "/towers/";
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 struct SimOutput {
     int code = -1;
@@ -52,9 +47,8 @@ struct SimOutput {
 class GoldenTowerSim : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("lf_golden_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("lf_golden_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
     }
     void TearDown() override { fs::remove_all(dir_); }
@@ -69,14 +63,11 @@ protected:
         const std::string cmd = "'" + kSim + "' --level '" + kSpecial + level + "' --no-bots " + args +
                                 " --state-out '" + state.string() + "' --events-out '" + events.string() +
                                 "' 2> '" + err.string() + "' > /dev/null";
-        const int status = std::system(cmd.c_str());
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.code = RunCommand(cmd);
         r.err = ReadFile(err);
         const std::string text = ReadFile(state);
         if (!text.empty()) r.state = Json::Parse(text, "state");
-        std::istringstream lines(ReadFile(events));
-        for (std::string line; std::getline(lines, line);)
-            if (auto j = Json::Parse(line, "events")) r.events.push_back(*j);
+        r.events = ReadJsonLines(events);
         return r;
     }
     static std::string Fixture(const std::string& name) { return "'" + kSpecial + name + "'"; }

@@ -11,22 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "e2e/E2eSupport.h"
 #include "platform/Json.h"
 
 namespace lf {
 namespace {
 
+using namespace e2e;
+
 namespace fs = std::filesystem;
 
-const std::string kSim = std::string(LF_BINARY_DIR) + "/src/app/lumenfall-sim";
 const std::string kPrefs = std::string(LF_BINARY_DIR) + "/src/app/lumenfall-prefs";
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 struct SimOutput {
     int code = -1;
@@ -47,7 +42,7 @@ protected:
 
     std::string Shell(const std::string& cmd) {
         const fs::path out = dir_ / "shell.txt";
-        const int code = WEXITSTATUS(std::system((cmd + " > '" + out.string() + "' 2>/dev/null").c_str()));
+        const int code = RunCommand(cmd + " > '" + out.string() + "' 2>/dev/null");
         EXPECT_EQ(code, 0) << cmd;
         return ReadFile(out);
     }
@@ -74,12 +69,10 @@ protected:
         }
         cmd += " --ui-out '" + ui.string() + "' --events-out '" + events.string() + "' --state-out '" +
                state.string() + "' 2>/dev/null";
-        r.code = WEXITSTATUS(std::system(cmd.c_str()));
+        r.code = RunCommand(cmd);
         if (auto doc = Json::Parse(ReadFile(ui), "ui.json")) r.screens = *doc;
         if (auto doc = Json::Parse(ReadFile(state), "state.json")) r.state = *doc;
-        std::istringstream lines(ReadFile(events));
-        for (std::string line; std::getline(lines, line);)
-            if (auto e = Json::Parse(line, "events")) r.events.push_back(*e);
+        r.events = ReadJsonLines(events);
         return r;
     }
     static const Json* Screen(const SimOutput& r, const std::string& cls) {

@@ -10,22 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "e2e/E2eSupport.h"
 #include "platform/Json.h"
 
 namespace lf {
 namespace {
 
+using namespace e2e;
+
 namespace fs = std::filesystem;
 
-const std::string kSim = std::string(LF_BINARY_DIR) + "/src/app/lumenfall-sim";
 const std::string kFixtures = std::string(LF_TEST_FIXTURES);
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 struct SimOutput {
     int code = -1;
@@ -68,13 +63,10 @@ protected:
         const std::string cmd = "'" + kSim + "' " + args + " --state-out '" + state.string() +
                                 "' --events-out '" + events.string() + "' 2> '" + err.string() +
                                 "' > /dev/null";
-        const int status = std::system(cmd.c_str());
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.code = RunCommand(cmd);
         r.err = ReadFile(err);
         if (auto j = Json::Parse(ReadFile(state), "state")) r.state = *j;
-        std::istringstream lines(ReadFile(events));
-        for (std::string line; std::getline(lines, line);)
-            if (auto j = Json::Parse(line, "events")) r.events.push_back(*j);
+        r.events = ReadJsonLines(events);
         return r;
     }
     static std::string Level(const std::string& name) {

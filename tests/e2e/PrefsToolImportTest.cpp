@@ -20,6 +20,7 @@
 
 #include "app/prefs/PrefsTool.h"
 #include "app/prefs/PrefsValidation.h"
+#include "e2e/E2eSupport.h"
 #include "platform/Json.h"
 #include "platform/PreferenceStore.h"
 #include "platform/PreferenceStoreFaults.h"
@@ -27,17 +28,12 @@
 namespace lf {
 namespace {
 
+using namespace e2e;
+
 namespace fs = std::filesystem;
 
 const std::string kTool = std::string(LF_BINARY_DIR) + "/src/app/lumenfall-prefs";
 const fs::path kFixtures = fs::path(LF_TEST_FIXTURES) / "prefs";
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void WriteFile(const fs::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
@@ -84,8 +80,7 @@ protected:
         const fs::path out = dir_ / "out.txt", err = dir_ / "err.txt";
         const std::string cmd = prefix + " '" + kTool + "' --data-dir '" + data_.string() + "' " + args +
                                 " > '" + out.string() + "' 2> '" + err.string() + "'";
-        const int status = std::system(cmd.c_str());
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.code = RunCommand(cmd);
         r.out = ReadFile(out);
         r.err = ReadFile(err);
         return r;

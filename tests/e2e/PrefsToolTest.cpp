@@ -9,11 +9,14 @@
 #include <sstream>
 #include <string>
 
+#include "e2e/E2eSupport.h"
 #include "platform/Json.h"
 #include "platform/PreferenceStore.h"
 
 namespace lf {
 namespace {
+
+using namespace e2e;
 
 namespace fs = std::filesystem;
 
@@ -23,13 +26,6 @@ fs::path TempRoot() {
 }
 
 const std::string kTool = std::string(LF_BINARY_DIR) + "/src/app/lumenfall-prefs";
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 struct ToolRun {
     int code = -1;
@@ -53,8 +49,7 @@ protected:
         const fs::path out = dir_ / "out.txt", err = dir_ / "err.txt";
         const std::string cmd = "'" + kTool + "' --data-dir '" + data_.string() + "' " + args + " > '" +
                                 out.string() + "' 2> '" + err.string() + "'";
-        const int status = std::system(cmd.c_str());
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.code = RunCommand(cmd);
         r.out = ReadFile(out);
         r.err = ReadFile(err);
         return r;

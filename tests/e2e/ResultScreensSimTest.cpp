@@ -14,22 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "e2e/E2eSupport.h"
 #include "platform/Json.h"
 #include "platform/PreferenceStore.h"
 
 namespace lf {
 namespace {
 
+using namespace e2e;
+
 namespace fs = std::filesystem;
-
-const std::string kSim = std::string(LF_BINARY_DIR) + "/src/app/lumenfall-sim";
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 struct SimOutput {
     int code = -1;
@@ -113,12 +107,10 @@ protected:
                                 "' --actions '" + act.string() + "' --ui-out '" + ui.string() +
                                 "' --events-out '" + events.string() + "' --state-out '" + state.string() +
                                 "' 2>/dev/null";
-        r.code = WEXITSTATUS(std::system(cmd.c_str()));
+        r.code = RunCommand(cmd);
         if (auto doc = Json::Parse(ReadFile(ui), "ui.json")) r.screens = *doc;
         if (auto doc = Json::Parse(ReadFile(state), "state.json")) r.state = *doc;
-        std::istringstream lines(ReadFile(events));
-        for (std::string line; std::getline(lines, line);)
-            if (auto e = Json::Parse(line, "events")) r.events.push_back(*e);
+        r.events = ReadJsonLines(events);
         return r;
     }
 
@@ -298,7 +290,7 @@ TEST_F(ResultScreensSim, TheTenthGameAsksForTheEveryTenGamesPlacement) {
         const std::string cmd = "'" + kSim + "' --campaign 1 --autoplay --prefs-dir '" +
                                 (dir_ / "prefs").string() + "' --state-out /dev/null --events-out '" +
                                 events.string() + "' 2>/dev/null";
-        ASSERT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0);
+        ASSERT_EQ(RunCommand(cmd), 0);
         std::vector<std::string> placements;
         std::istringstream lines(ReadFile(events));
         for (std::string line; std::getline(lines, line);)

@@ -11,22 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "e2e/E2eSupport.h"
 #include "platform/Json.h"
 
 namespace lf {
 namespace {
 
+using namespace e2e;
+
 namespace fs = std::filesystem;
 
-const std::string kSim = std::string(LF_BINARY_DIR) + "/src/app/lumenfall-sim";
 const std::string kFixtures = std::string(LF_TEST_FIXTURES);
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 struct SimRunOutput {
     int code = -1;
@@ -40,9 +35,8 @@ struct SimRunOutput {
 class Simulator : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("lf_sim_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("lf_sim_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
     }
     void TearDown() override { fs::remove_all(dir_); }
@@ -56,8 +50,7 @@ protected:
         const std::string cmd = "'" + kSim + "' " + args + " --state-out '" + state.string() +
                                 "' --events-out '" + events.string() + "' 2> '" + err.string() +
                                 "' > /dev/null";
-        const int status = std::system(cmd.c_str());
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.code = RunCommand(cmd);
         r.state = ReadFile(state);
         r.events = ReadFile(events);
         r.err = ReadFile(err);

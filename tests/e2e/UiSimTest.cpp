@@ -10,23 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "e2e/E2eSupport.h"
 #include "platform/Json.h"
 
 namespace lf {
 namespace {
 
+using namespace e2e;
+
 namespace fs = std::filesystem;
 
-const std::string kSim = std::string(LF_BINARY_DIR) + "/src/app/lumenfall-sim";
 const std::string kFixtures = std::string(LF_TEST_FIXTURES);
 const std::string kData = std::string(LF_SOURCE_DATA_DIR);
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 struct UiRun {
     int code = -1;
@@ -49,11 +44,9 @@ protected:
         const fs::path ui = dir_ / "ui.json", events = dir_ / "events.jsonl", state = dir_ / "state.json";
         const std::string cmd = "'" + kSim + "' " + args + " --ui-out '" + ui.string() + "' --events-out '" +
                                 events.string() + "' --state-out '" + state.string() + "' 2>/dev/null";
-        r.code = WEXITSTATUS(std::system(cmd.c_str()));
+        r.code = RunCommand(cmd);
         if (auto doc = Json::Parse(ReadFile(ui), "ui.json")) r.screens = *doc;
-        std::istringstream lines(ReadFile(events));
-        for (std::string line; std::getline(lines, line);)
-            if (auto e = Json::Parse(line, "events")) r.events.push_back(*e);
+        r.events = ReadJsonLines(events);
         r.state = ReadFile(state);
         return r;
     }
@@ -61,7 +54,8 @@ protected:
         std::vector<std::string> out;
         for (const Json& e : r.events) {
             const std::string name = e["event"].AsString();
-            if (name == "screenShown" || name == "screenHidden") out.push_back(name + " " + e["screen"].AsString());
+            if (name == "screenShown" || name == "screenHidden")
+                out.push_back(name + " " + e["screen"].AsString());
             if (name == "tapRefused") out.push_back("tapRefused " + e["button"].AsString());
         }
         return out;
@@ -83,10 +77,10 @@ TEST_F(UiSim, ThePauseOverlayIsDrivenByKeysAndTapsAndReadBack) {
     // Escape pauses; quit asks; resume under the question is covered, so it is refused; escape answers no;
     // a button that is not there is refused; resume closes the overlay; a second resume finds nothing; P
     // pauses again.
-    EXPECT_EQ(ScreenEvents(r), (std::vector<std::string>{
-                                   "screenShown PauseUi", "screenShown ConfirmUi", "tapRefused pause.resume",
-                                   "screenHidden ConfirmUi", "tapRefused no.such.button", "screenHidden PauseUi",
-                                   "tapRefused pause.resume", "screenShown PauseUi"}));
+    EXPECT_EQ(ScreenEvents(r), (std::vector<std::string>{"screenShown PauseUi", "screenShown ConfirmUi",
+                                                         "tapRefused pause.resume", "screenHidden ConfirmUi",
+                                                         "tapRefused no.such.button", "screenHidden PauseUi",
+                                                         "tapRefused pause.resume", "screenShown PauseUi"}));
     ASSERT_TRUE(r.screens.IsArray());
     ASSERT_EQ(r.screens.size(), 1u);
     const Json& pause = r.screens[0];
